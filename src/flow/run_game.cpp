@@ -1,0 +1,4 @@
+#include "flow/run_game.h"
+
+// Placeholder until the game flow lands.
+void run_game() {}

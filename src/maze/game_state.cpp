@@ -1,0 +1,3 @@
+#include "maze/game_state.h"
+
+GameState game{};

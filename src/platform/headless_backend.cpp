@@ -1,0 +1,211 @@
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "platform/random_tape.h"
+#include "platform/screen_buffer.h"
+
+namespace {
+
+enum class EventKind { press, repeat, down, up };
+
+struct Event {
+    double at;
+    uint64_t order;
+    EventKind kind;
+    std::string key;
+    int scan;
+};
+
+// Spinning this many polls without the clock moving means the game never yields: a hang.
+constexpr uint64_t SPIN_LIMIT = 50'000'000;
+
+double now = HEADLESS_START_TIME;
+std::vector<Event> events;  // kept sorted by (at, order)
+uint64_t next_order = 0;
+std::deque<std::string> queue;
+bool held[256] = {};
+uint64_t presses = 0;
+int empty_reads = 0;
+uint64_t draws_at_empty_read = 0;
+uint64_t polls_since_move = 0;
+std::function<void(HeadlessWait)> driver;
+bool screen_open = false, windowed = false, pointer_hidden = false, icon_set = false;
+
+// The string a real keyboard queues for a key going down.
+std::string key_string_for_scan(int scan) {
+    static const char* letters = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
+    if (scan == 1) return "\x1b";
+    if (scan == 14) return "\b";
+    if (scan == 15) return "\t";
+    if (scan == 28) return "\r";
+    if (scan == 57) return " ";
+    if (scan >= 16 && scan <= 50 && letters[scan - 16]) return std::string(1, letters[scan - 16]);
+    if ((scan >= 59 && scan <= 68) || scan == 71 || scan == 72 || scan == 73 || scan == 75 || scan == 77 ||
+        scan == 79 || scan == 80 || scan == 81 || scan == 82 || scan == 83)
+        return std::string("\xFF") + static_cast<char>(scan);
+    return "";
+}
+
+void add_event(double at, EventKind kind, std::string key, int scan) {
+    Event e{std::max(at, now), next_order++, kind, std::move(key), scan};
+    auto pos = std::upper_bound(events.begin(), events.end(), e, [](const Event& a, const Event& b) {
+        return a.at < b.at || (a.at == b.at && a.order < b.order);
+    });
+    events.insert(pos, std::move(e));
+}
+
+void key_down(int scan) {
+    if (scan < 0 || scan > 255) return;
+    held[scan] = true;
+    std::string key = key_string_for_scan(scan);
+    if (!key.empty()) queue.push_back(key);
+    ++presses;
+}
+
+void deliver_due() {
+    std::size_t n = 0;
+    while (n < events.size() && events[n].at <= now) {
+        Event& e = events[n++];
+        switch (e.kind) {
+        case EventKind::press:
+            queue.push_back(e.key);
+            ++presses;
+            break;
+        case EventKind::repeat:
+            queue.push_back(e.key);
+            break;
+        case EventKind::down:
+            key_down(e.scan);
+            break;
+        case EventKind::up:
+            if (e.scan >= 0 && e.scan <= 255) held[e.scan] = false;
+            break;
+        }
+    }
+    events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+void poll() {
+    if (++polls_since_move > SPIN_LIMIT) throw HeadlessScriptEnd("the game spins without ever waiting");
+    deliver_due();
+}
+
+void move_clock_to(double t) {
+    if (t > now) {
+        now = t;
+        polls_since_move = 0;
+    }
+    deliver_due();
+}
+
+// The game cannot go on until something happens: ask the driver, then jump to the next event.
+void block(HeadlessWait why, double deadline = std::numeric_limits<double>::infinity()) {
+    if (driver) driver(why);
+    double next = events.empty() ? std::numeric_limits<double>::infinity() : events.front().at;
+    double target = std::min(next, deadline);
+    if (std::isinf(target)) throw HeadlessScriptEnd("script exhausted while the game waits for a key");
+    // Idling always moves time forward a little, as a real clock would.
+    if (target <= now) target = std::nextafter(now, std::numeric_limits<double>::infinity());
+    move_clock_to(target);
+}
+
+}  // namespace
+
+void headless_reset(uint64_t seed) {
+    now = HEADLESS_START_TIME;
+    events.clear();
+    queue.clear();
+    std::fill(std::begin(held), std::end(held), false);
+    presses = 0;
+    empty_reads = 0;
+    polls_since_move = 0;
+    driver = nullptr;
+    screen_open = windowed = pointer_hidden = icon_set = false;
+    random_stop_tape();
+    sys_seed_random(seed);
+    screen_reset();
+}
+
+double headless_now() { return now; }
+
+void headless_press(std::string key, double at) { add_event(at, EventKind::press, std::move(key), 0); }
+
+void headless_repeat(std::string key, double at) { add_event(at, EventKind::repeat, std::move(key), 0); }
+
+void headless_type(std::string_view text, double at) {
+    for (char c : text) headless_press(std::string(1, c), at);
+}
+
+void headless_hold(int scan_code, double from, double to) {
+    add_event(from, EventKind::down, "", scan_code);
+    if (to >= 0) add_event(std::max(to, from), EventKind::up, "", scan_code);
+}
+
+void headless_set_held(int scan_code, bool down) {
+    if (scan_code < 0 || scan_code > 255) return;
+    if (down && !held[scan_code])
+        key_down(scan_code);
+    else if (!down)
+        held[scan_code] = false;
+}
+
+void headless_set_driver(std::function<void(HeadlessWait)> d) { driver = std::move(d); }
+
+std::size_t headless_pending_events() { return events.size(); }
+std::size_t headless_queued_keys() { return queue.size(); }
+bool headless_screen_open() { return screen_open; }
+bool headless_windowed() { return windowed; }
+bool headless_pointer_hidden() { return pointer_hidden; }
+bool headless_icon_set() { return icon_set; }
+
+bool sys_open_screen(bool want_window) {
+    screen_open = true;
+    windowed = want_window;
+    return true;
+}
+
+void sys_set_window_icon() { icon_set = true; }
+
+void sys_hide_pointer() { pointer_hidden = true; }
+
+std::string sys_read_key() {
+    poll();
+    // A second empty read with nothing drawn in between means the game is waiting for a key.
+    if (screen_draw_count() != draws_at_empty_read) empty_reads = 0;
+    if (queue.empty() && empty_reads > 0) block(HeadlessWait::key);
+    if (queue.empty()) {
+        ++empty_reads;
+        draws_at_empty_read = screen_draw_count();
+        return "";
+    }
+    empty_reads = 0;
+    std::string key = std::move(queue.front());
+    queue.pop_front();
+    return key;
+}
+
+bool sys_key_held(int scan_code) {
+    poll();
+    return scan_code >= 0 && scan_code <= 255 && held[scan_code];
+}
+
+void sys_wait_any_key() {
+    poll();
+    uint64_t before = presses;
+    while (presses == before) block(HeadlessWait::any_key);
+}
+
+void sys_idle_until(double clock_time) {
+    poll();
+    block(HeadlessWait::idle, clock_time);
+}
+
+double sys_clock() {
+    poll();
+    return now;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The only door from the game to the machine. Game code includes this and
+// nothing of SDL, the clock, the environment or the file system. Two
+// backends implement it: SDL2 for players, headless for tests.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr int SCREEN_WIDTH = 800;
+inline constexpr int SCREEN_HEIGHT = 600;
+inline constexpr int TEXT_COLUMNS = 100;
+inline constexpr int TEXT_ROWS = 75;
+
+// Screen set-up. start_up only, once each.
+// Opens the 800x600 screen, windowed or desktop full screen; false (reason on stderr) when impossible.
+bool sys_open_screen(bool windowed);
+// Sets the game's embedded icon on the window; harmless without a window.
+void sys_set_window_icon();
+// Hides the mouse pointer over the game window.
+void sys_hide_pointer();
+
+// Drawing, by every screen. Immediate: all of it becomes visible within one display frame.
+// Whole screen to black, text cursor to row 1, column 1.
+void sys_clear_screen();
+// Text colours for the following prints, 0xAARRGGBB.
+void sys_set_colors(uint32_t foreground, uint32_t background);
+// Changes only the text background (name entry), keeps the foreground.
+void sys_set_background(uint32_t background);
+// Text cursor to a 1-based row (1..75) and column (1..100).
+void sys_locate(int row, int column);
+// Prints code page 437 bytes as opaque 8x8 cells from the cursor; with line_feed the cursor then goes to column 1 of the next row.
+void sys_print(std::string_view text, bool line_feed);
+// Prints count blank cells in the current background, advancing the cursor.
+void sys_print_blanks(int count);
+// Solid one-pixel line, both ends included; pixels off the screen are skipped.
+void sys_line(int x1, int y1, int x2, int y2, uint32_t color);
+// Box outline, corners inclusive.
+void sys_box(int x1, int y1, int x2, int y2, uint32_t color);
+// Filled box, corners inclusive.
+void sys_fill_box(int x1, int y1, int x2, int y2, uint32_t color);
+
+// Keyboard, by every key wait and the play loop.
+// Non-blocking: "" when the queue is empty, one byte for an ordinary key, "\xFF" + set-1 scan code for an extended one.
+// Repeated empty reads may yield the processor until the next event; no key is ever lost or reordered.
+std::string sys_read_key();
+// True while the key with this PC set-1 scan code is physically down; independent of the queue.
+bool sys_key_held(int scan_code);
+// Blocks until a key is pressed after the call began; queued keys and auto-repeats of older presses do not end it. The key stays queued.
+void sys_wait_any_key();
+// Play loop, between passes: yields until the clock reaches the given time or an input event arrives, whichever is first.
+void sys_idle_until(double clock_time);
+
+// Time and chance.
+// Seconds on a steady base, sub-millisecond resolution; differs from run to run (start_up seeds from it).
+double sys_clock();
+// Seeds the random source (a 64-bit Mersenne Twister); start_up, once.
+void sys_seed_random(uint64_t seed);
+// Uniform in [0, 1) with 53 random bits; one fresh draw per call.
+double sys_random();
+// floor(RND * span) + base from one fresh draw: every random integer of the game.
+int sys_random_int(int span, int base);
+
+// Host facts.
+// Remembers the command line; main, before start_up.
+void sys_set_arguments(int argc, char** argv);
+// Today's local date as MM-DD-YYYY.
+std::string sys_date();
+// The program's arguments joined by single spaces, without the program's name.
+std::string sys_command_line();
+// A variable's value, or "" when it is not set.
+std::string sys_getenv(const char* name);
+
+// Files, by the score table only. No result needs examining: failures leave the disk as it was.
+// The platform's path separator.
+inline constexpr char SYS_PATH_SEPARATOR = '/';
+// Length of a regular file in bytes; 0 when it is missing, not a regular file or unreadable.
+long sys_file_length(const std::string& path);
+// Reads exactly size bytes from the start of the file; false if that is impossible.
+bool sys_read_file(const std::string& path, void* buffer, std::size_t size);
+// Replaces the file with these bytes atomically (temporary file, sync, rename): afterwards it holds either the old or the new bytes, never part of either.
+bool sys_write_file(const std::string& path, const void* data, std::size_t size);
+// True when the path names a directory.
+bool sys_dir_exists(const std::string& path);
+// Creates one directory (mode 0700); true if it exists afterwards.
+bool sys_make_dir(const std::string& path);

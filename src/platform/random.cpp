@@ -1,0 +1,45 @@
+#include <cmath>
+#include <random>
+#include <stdexcept>
+
+#include "platform/platform.h"
+#include "platform/random_tape.h"
+
+namespace {
+
+std::mt19937_64 generator{1};
+std::vector<double> tape;
+std::size_t tape_next = 0;
+bool on_tape = false;
+uint64_t draws = 0;
+
+}  // namespace
+
+void sys_seed_random(uint64_t seed) {
+    generator.seed(seed);
+    draws = 0;
+}
+
+double sys_random() {
+    ++draws;
+    if (on_tape) {
+        if (tape_next >= tape.size()) throw std::out_of_range("random tape exhausted");
+        return tape[tape_next++];
+    }
+    return static_cast<double>(generator() >> 11) * 0x1.0p-53;
+}
+
+int sys_random_int(int span, int base) { return static_cast<int>(std::floor(sys_random() * span)) + base; }
+
+void random_use_tape(std::vector<double> values) {
+    tape = std::move(values);
+    tape_next = 0;
+    on_tape = true;
+    draws = 0;
+}
+
+void random_stop_tape() { on_tape = false; }
+
+uint64_t random_draw_count() { return draws; }
+
+std::size_t random_tape_left() { return on_tape ? tape.size() - tape_next : 0; }

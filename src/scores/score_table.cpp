@@ -1,0 +1,3 @@
+#include "scores/score_table.h"
+
+void load_scores() {}
