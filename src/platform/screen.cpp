@@ -16,13 +16,19 @@ uint32_t background = 0;
 bool dirty = false;
 uint64_t draw_count = 0;
 
-void touched() {
-    dirty = true;
-    ++draw_count;
+// Every drawing call counts, but only a changed pixel makes the frame dirty: printing the same
+// clock text again each pass must not cost a present.
+void touched() { ++draw_count; }
+
+void set_pixel(uint32_t& pixel, uint32_t color) {
+    if (pixel != color) {
+        pixel = color;
+        dirty = true;
+    }
 }
 
 void put_pixel(int x, int y, uint32_t color) {
-    if (x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT) pixels[y * SCREEN_WIDTH + x] = color;
+    if (x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT) set_pixel(pixels[y * SCREEN_WIDTH + x], color);
 }
 
 void draw_cell(int row, int column, uint8_t ch) {
@@ -30,7 +36,7 @@ void draw_cell(int row, int column, uint8_t ch) {
     uint32_t* top = pixels + (row - 1) * 8 * SCREEN_WIDTH + (column - 1) * 8;
     for (int gy = 0; gy < 8; ++gy) {
         uint32_t* out = top + gy * SCREEN_WIDTH;
-        for (int gx = 0; gx < 8; ++gx) out[gx] = (glyph[gy] & (0x80 >> gx)) ? foreground : background;
+        for (int gx = 0; gx < 8; ++gx) set_pixel(out[gx], (glyph[gy] & (0x80 >> gx)) ? foreground : background);
     }
     text_cells[row - 1][column - 1] = TextCell{ch, foreground, background};
 }
@@ -52,6 +58,7 @@ void sys_clear_screen() {
     std::memset(text_cells, 0, sizeof text_cells);
     cursor_row = 1;
     cursor_column = 1;
+    dirty = true;
     touched();
 }
 
@@ -112,7 +119,7 @@ void sys_fill_box(int x1, int y1, int x2, int y2, uint32_t color) {
     int left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), SCREEN_WIDTH - 1);
     int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), SCREEN_HEIGHT - 1);
     for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) pixels[y * SCREEN_WIDTH + x] = color;
+        for (int x = left; x <= right; ++x) set_pixel(pixels[y * SCREEN_WIDTH + x], color);
     touched();
 }
 

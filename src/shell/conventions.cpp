@@ -1,12 +1,21 @@
 #include "shell/conventions.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/platform.h"
 
 std::string score_folder_base;
+double attempt_limit_seconds = 300.0;
 
-void init_constants() { score_folder_base = sys_getenv("APPDATA"); }
+void init_constants() {
+    score_folder_base = sys_getenv("APPDATA");
+    // Only a whole number of seconds from 1 to 300 is taken; anything else keeps the five minutes.
+    std::string limit = sys_getenv("KELVARAN_ATTEMPT_SECONDS");
+    char* end = nullptr;
+    long seconds = limit.empty() ? 0 : std::strtol(limit.c_str(), &end, 10);
+    attempt_limit_seconds = (end && *end == '\0' && seconds >= 1 && seconds <= 300) ? static_cast<double>(seconds) : 300.0;
+}
 
 int center_column(std::string_view text) {
     return 51 - static_cast<int>(std::floor(static_cast<double>(text.size()) / 2 + 0.5));

@@ -34,6 +34,9 @@ inline constexpr int SC_DOWN = 80;
 // The APPDATA value read at start-up ("" when unset): base of the score folder.
 extern std::string score_folder_base;
 
+// Seconds an attempt lasts: 300, unless KELVARAN_ATTEMPT_SECONDS shortens it for tests.
+extern double attempt_limit_seconds;
+
 // Once, before anything is drawn: reads the environment the game depends on.
 void init_constants();
 

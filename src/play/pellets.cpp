@@ -1,0 +1,47 @@
+#include "play/pellets.h"
+
+#include "maze/game_state.h"
+#include "platform/platform.h"
+#include "play/board.h"
+#include "shell/conventions.h"
+
+namespace {
+
+constexpr int STEP_X[4] = {0, 1, 0, -1};  // up, right, down, left
+constexpr int STEP_Y[4] = {-1, 0, 1, 0};
+
+// The draw is made even when the step is then refused, so the random sequence never depends on the maze.
+void step_pellet(uint8_t& x, uint8_t& y, uint32_t color) {
+    int d = sys_random_int(4, 0);
+    int nx = x + STEP_X[d], ny = y + STEP_Y[d];
+    if (!on_board(nx, ny) || maze_cell(game.grid, nx, ny) == CELL_WALL) return;
+    fill_cell(x, y, COLOR_BLACK);
+    x = static_cast<uint8_t>(nx);
+    y = static_cast<uint8_t>(ny);
+    fill_cell(x, y, color);
+}
+
+}  // namespace
+
+void move_pellets() {
+    for (int j = 0; j < game.poison_count; ++j) step_pellet(game.poison[j].x, game.poison[j].y, COLOR_RED);
+    for (BonusPellet& b : game.bonus)
+        if (b.active == 1) step_pellet(b.x, b.y, COLOR_YELLOW);
+}
+
+void check_hits() {
+    for (int j = 0; j < game.poison_count; ++j) {
+        if (maze_cell(game.grid, game.poison[j].x, game.poison[j].y) == CELL_TRAIL) {
+            game.died = 1;
+            --game.lives;
+            game.clean_run = 0;
+            break;
+        }
+    }
+    for (BonusPellet& b : game.bonus) {
+        if (b.active == 1 && maze_cell(game.grid, b.x, b.y) == CELL_TRAIL) {
+            b.active = 0;
+            fill_cell(b.x, b.y, COLOR_GREEN);
+        }
+    }
+}

@@ -1,0 +1,106 @@
+#include "play/play_level.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "maze/game_state.h"
+#include "platform/platform.h"
+#include "play/board.h"
+#include "play/pellets.h"
+#include "shell/conventions.h"
+
+namespace {
+
+constexpr double STEP_SECONDS = 0.1;
+
+struct Player {
+    uint8_t x, y;
+};
+
+void draw_player(const Player& p) {
+    const int px = cell_left(p.x), py = cell_top(p.y);
+    sys_fill_box(px, py, px + 4, py + 4, COLOR_GREEN);
+    sys_fill_box(px + 1, py + 1, px + 3, py + 3, COLOR_BLACK);
+}
+
+// Left over Right, Up over Down; a horizontal key, even a blocked one, suppresses the vertical ones.
+void movement_step(Player& p, bool& redraw) {
+    const Player saved = p;
+    int x = p.x, y = p.y;
+    if (sys_key_held(SC_LEFT))
+        --x;
+    else if (sys_key_held(SC_RIGHT))
+        ++x;
+    if (x == saved.x) {
+        if (sys_key_held(SC_UP))
+            --y;
+        else if (sys_key_held(SC_DOWN))
+            ++y;
+    }
+    if (on_board(x, y) && maze_cell(game.grid, x, y) != CELL_WALL) {
+        p = Player{static_cast<uint8_t>(x), static_cast<uint8_t>(y)};
+        const int sx = cell_left(saved.x), sy = cell_top(saved.y);
+        sys_fill_box(sx + 1, sy + 1, sx + 3, sy + 3, COLOR_GREEN);
+        redraw = true;
+    }
+    move_pellets();
+}
+
+// R whole seconds left, as "M : SS"; 0 : 00 once time is up.
+void print_countdown(double remaining) {
+    int r = std::max(0, static_cast<int>(std::floor(remaining)));
+    char text[24];
+    std::snprintf(text, sizeof text, "%d : %02d", r / 60, r % 60);
+    sys_set_colors(COLOR_WHITE, COLOR_BLACK);
+    print_centered(74, text);
+}
+
+void lose_life() {
+    game.died = 1;
+    --game.lives;
+    game.clean_run = 0;
+}
+
+}  // namespace
+
+void play_level() {
+    sys_clear_screen();
+    draw_board();
+    draw_arrow(game.entrance_x, game.entrance_y, COLOR_GREEN);
+    draw_arrow(game.exit_x, game.exit_y, COLOR_RED);
+
+    Player player{game.entrance_x, game.entrance_y};
+    game.exit_reached = 0;
+    game.died = 0;
+    bool redraw = true;
+    const double start = sys_clock();
+    double last_step = sys_clock();
+    const double limit = attempt_limit_seconds;
+
+    do {
+        if (redraw) {
+            draw_player(player);
+            maze_cell(game.grid, player.x, player.y) = CELL_TRAIL;
+            redraw = false;
+        }
+        if (player.x == game.exit_x && player.y == game.exit_y) game.exit_reached = 1;
+        check_hits();
+        if (game.died == 0 && sys_clock() - start >= limit) lose_life();
+        if (game.exit_reached == 0 && game.died == 0 && sys_clock() - last_step >= STEP_SECONDS) {
+            movement_step(player, redraw);
+            last_step = sys_clock();
+        }
+        const double elapsed = sys_clock() - start;
+        print_countdown(limit - elapsed);
+        if (sys_key_held(SC_ESCAPE)) game.quit = 1;
+        if (sys_key_held(SC_P)) sys_wait_any_key();
+        if (game.exit_reached == 0 && game.died == 0 && game.quit == 0) {
+            // Don't hog the CPU: nothing can change before the next step, the next second of the
+            // countdown or the time limit, unless a key event wakes us first.
+            const double next_second = start + limit - std::floor(limit - elapsed);
+            sys_idle_until(std::min({last_step + STEP_SECONDS, next_second, start + limit}));
+        }
+    } while (game.exit_reached == 0 && game.died == 0 && game.quit == 0);
+    drain_keys();
+}
