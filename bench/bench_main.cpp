@@ -1,0 +1,7 @@
+// Prints performance figures; no pass or fail.
+#include "benches.h"
+
+int main() {
+    bench_maze_generator();
+    return 0;
+}
