@@ -121,11 +121,36 @@ struct GameScript {
     }
 };
 
-// Seed 3's first maze lets the shortest walk reach the exit without meeting poison.
-constexpr uint64_t WALKABLE_SEED = 3;
+// Poison wandering onto a long trail is part of the game, so not every walk gets through:
+// find the first seed whose walked attempt (after `idle_attempts` attempts standing still)
+// reaches the exit. The search is deterministic, and follows any change to the generator.
+uint64_t walkable_seed(int idle_attempts) {
+    for (uint64_t seed = 1; seed <= 300; ++seed) {
+        headless_reset(seed);
+        GameScript script;
+        script.walk = [=](uint16_t, int attempt) { return attempt >= idle_attempts; };
+        bool reached = false;
+        headless_set_driver([&](HeadlessWait why) {
+            Screen s = why == HeadlessWait::idle ? Screen::play : current_screen();
+            if (s == Screen::level_complete || (s == Screen::death && script.attempts > idle_attempts)) {
+                reached = s == Screen::level_complete;
+                throw HeadlessScriptEnd("probe done");
+            }
+            script(why);
+        });
+        try {
+            main_menu();
+        } catch (const HeadlessScriptEnd&) {
+        }
+        if (reached) return seed;
+    }
+    return 0;
+}
 
 TEST_F(FlowTest, WholeGameFromTheTitle) {
-    headless_reset(WALKABLE_SEED);
+    const uint64_t seed = walkable_seed(0);
+    ASSERT_NE(seed, 0u);
+    headless_reset(seed);
     GameScript script;
     script.walk = [](uint16_t level, int) { return level == 1; };
     headless_set_driver(std::ref(script));
@@ -142,7 +167,7 @@ TEST_F(FlowTest, WholeGameFromTheTitle) {
     EXPECT_EQ(v[i].clean_run, 1);
     EXPECT_EQ(v[i++].message, "Please wait, generating maze...");
 
-    ASSERT_EQ(v[i].screen, Screen::level_complete) << "the walk on level 1 met poison: pick another seed";
+    ASSERT_EQ(v[i].screen, Screen::level_complete);
     const uint32_t cells = static_cast<uint32_t>(script.walked.size());
     const Visit& done = v[i++];
     const std::string path_line = "Path covered = " + std::to_string(cells) + " blocks = " + std::to_string(cells * 5) +
@@ -179,7 +204,9 @@ TEST_F(FlowTest, WholeGameFromTheTitle) {
 }
 
 TEST_F(FlowTest, LostLifeKeepsTheLevelUncleanEvenWhenTheExitIsReachedLater) {
-    headless_reset(WALKABLE_SEED + 100);
+    const uint64_t seed = walkable_seed(1);
+    ASSERT_NE(seed, 0u);
+    headless_reset(seed);
     GameScript script;
     // Level 1: stand still once, then walk; level 2: Esc at the first pass.
     script.walk = [](uint16_t level, int attempt) { return level == 1 && attempt >= 1; };
@@ -222,7 +249,9 @@ TEST_F(FlowTest, EscInTheFirstAttemptReturnsAtOnce) {
 }
 
 TEST_F(FlowTest, EscInThePassThatFindsTheExitScoresNothing) {
-    headless_reset(WALKABLE_SEED);
+    const uint64_t seed = walkable_seed(0);
+    ASSERT_NE(seed, 0u);
+    headless_reset(seed);
     GameScript script;
     script.walk = [](uint16_t, int) { return true; };
     headless_set_driver([&](HeadlessWait why) {
@@ -243,7 +272,9 @@ TEST_F(FlowTest, EscInThePassThatFindsTheExitScoresNothing) {
 // The exit found in the same pass as a lost life: the level is scored (not doubled) and the
 // next attempt opens the next level on a fresh maze.
 TEST_F(FlowTest, ExitAndLostLifeInOnePassMovesOnToTheNextLevel) {
-    headless_reset(WALKABLE_SEED);
+    const uint64_t seed = walkable_seed(0);
+    ASSERT_NE(seed, 0u);
+    headless_reset(seed);
     GameScript script;
     script.walk = [](uint16_t level, int) { return level == 1; };
     bool poisoned = false;
