@@ -22,17 +22,10 @@ constexpr int STEP_OFFSET[4] = {-1, MAZE_HEIGHT, 1, -MAZE_HEIGHT};
 int cell_index(int x, int y) { return (x - 1) * MAZE_HEIGHT + (y - 1); }
 
 // Steps from (x, y) in this direction until the outer wall is reached.
+// A table, not a switch: the direction is random, so a branch on it would mispredict.
 int steps_to_edge(int x, int y, int direction) {
-    switch (direction) {
-        case 0:
-            return y - 1;
-        case 1:
-            return MAZE_WIDTH - x;
-        case 2:
-            return MAZE_HEIGHT - y;
-        default:
-            return x - 1;
-    }
+    const int room[4] = {y - 1, MAZE_WIDTH - x, MAZE_HEIGHT - y, x - 1};
+    return room[direction];
 }
 
 struct CellChange {
@@ -40,8 +33,22 @@ struct CellChange {
     bool opens_block;  // a block around it has no wall left
 };
 
-// Turns one wall cell into `code` and says what that did to the blocks around it.
-CellChange change_wall(uint8_t* cells, int x, int y, uint8_t code) {
+// The four blocks around a cell whose eight neighbours are all on the grid.
+CellChange inner_change(const uint8_t* centre) {
+    auto wall = [centre](int dx, int dy) { return centre[dx * MAZE_HEIGHT + dy] == CELL_WALL; };
+    bool up_left = wall(-1, -1), up = wall(0, -1), up_right = wall(1, -1);
+    bool left = wall(-1, 0), right = wall(1, 0);
+    bool down_left = wall(-1, 1), down = wall(0, 1), down_right = wall(1, 1);
+    CellChange change;
+    change.solid_lost = (up_left && up && left) + (up && up_right && right) + (left && down_left && down) +
+                        (right && down && down_right);
+    change.opens_block = !(up_left || up || left) || !(up || up_right || right) || !(left || down_left || down) ||
+                         !(right || down || down_right);
+    return change;
+}
+
+// The same for a cell on the outer wall, where some of the four blocks do not exist.
+CellChange edge_change(const uint8_t* cells, int x, int y) {
     CellChange change{0, false};
     for (int i = std::max(x - 1, 1); i <= std::min(x, MAZE_WIDTH - 1); ++i) {
         for (int k = std::max(y - 1, 1); k <= std::min(y, MAZE_HEIGHT - 1); ++k) {
@@ -53,7 +60,15 @@ CellChange change_wall(uint8_t* cells, int x, int y, uint8_t code) {
             if (walls == 1) change.opens_block = true;
         }
     }
-    cells[cell_index(x, y)] = code;
+    return change;
+}
+
+// Turns one wall cell into `code` and says what that did to the blocks around it.
+CellChange change_wall(uint8_t* cells, int x, int y, uint8_t code) {
+    uint8_t* cell = cells + cell_index(x, y);
+    bool inner = x > 1 && x < MAZE_WIDTH && y > 1 && y < MAZE_HEIGHT;
+    CellChange change = inner ? inner_change(cell) : edge_change(cells, x, y);
+    *cell = code;
     return change;
 }
 
