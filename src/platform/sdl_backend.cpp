@@ -1,0 +1,189 @@
+// The player's backend: the shared framebuffer presented through an SDL2
+// window, SDL's key events turned into the game's key queue, and a clock.
+#include <SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/screen_buffer.h"
+#include "platform/sdl_clock.h"
+#include "platform/sdl_keys.h"
+#include "platform/sdl_present.h"
+#include "platform/sdl_trace.h"
+#include "platform/window_icon.h"
+
+namespace {
+
+// A key wait never sleeps longer than this, so nothing can stall it for good.
+constexpr int WAIT_CAP_MS = 100;
+
+SDL_Window* window = nullptr;
+std::deque<std::string> queue;
+uint64_t presses = 0;  // key downs that are not auto-repeats
+int empty_reads = 0;
+uint64_t draws_at_empty_read = 0;
+bool input_arrived = false;  // a keyboard event since sys_idle_until began
+// Set-1 code -> the SDL scancodes that read as it, for sys_key_held.
+std::vector<SDL_Scancode> scancodes_of[256];
+
+void handle_event(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            // Close button, SIGTERM or SIGINT: saves happen between polls, so none is cut short.
+            SDL_Quit();
+            std::exit(0);
+        case SDL_KEYDOWN:
+            input_arrived = true;
+            if (sdl_is_fullscreen_toggle(e.key)) {
+                if (!e.key.repeat) present_toggle_fullscreen();
+                return;
+            }
+            if (!e.key.repeat) ++presses;
+            for (std::string& key : sdl_event_keys(e)) queue.push_back(std::move(key));
+            return;
+        case SDL_KEYUP:
+            input_arrived = true;
+            return;
+        case SDL_TEXTINPUT:
+            input_arrived = true;
+            for (std::string& key : sdl_event_keys(e)) queue.push_back(std::move(key));
+            return;
+        case SDL_WINDOWEVENT:
+            // Keys held while another window has the keyboard would otherwise stay down for good.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SDL_ResetKeyboard();
+            present_window_event(e.window);
+            return;
+        default:
+            return;
+    }
+}
+
+void pump_events() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle_event(e);
+}
+
+// Presents if due, then sleeps until an event arrives or `deadline` (monotonic seconds) passes.
+// Returns at once when an event is handled.
+void wait_events_until(double deadline) {
+    if (!window) return;
+    present_if_due(monotonic_seconds());
+    double now = monotonic_seconds();
+    double until = std::min(deadline, present_next_due(now));
+    int ms = static_cast<int>(std::ceil((until - now) * 1000.0));
+    ms = std::clamp(ms, 0, WAIT_CAP_MS);
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, ms)) {
+        handle_event(e);
+        pump_events();
+    }
+    present_if_due(monotonic_seconds());
+}
+
+// The quick service every polling call gives: new events in, the frame out if it changed.
+void service() {
+    if (!window) return;
+    pump_events();
+    present_if_due(monotonic_seconds());
+}
+
+}  // namespace
+
+bool sys_open_screen(bool windowed) {
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The game is one window; a fullscreen game should not minimise when another window is clicked.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "kelvaran: cannot open the screen: %s\n", SDL_GetError());
+        return false;
+    }
+    std::atexit(SDL_Quit);
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
+        if (int set1 = sdl_set1_scan_code(static_cast<SDL_Scancode>(sc)))
+            scancodes_of[set1].push_back(static_cast<SDL_Scancode>(sc));
+    window = present_open(windowed);
+    return window != nullptr;
+}
+
+void sys_set_window_icon() {
+    if (!window) return;
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(window_icon_pixels()), WINDOW_ICON_SIZE,
+                                           WINDOW_ICON_SIZE, 32, WINDOW_ICON_SIZE * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+void sys_hide_pointer() {
+    if (window) SDL_ShowCursor(SDL_DISABLE);
+}
+
+std::string sys_read_key() {
+    service();
+    // A second empty read with nothing drawn in between means the game is waiting for a key:
+    // sleep until something happens instead of spinning.
+    if (screen_draw_count() != draws_at_empty_read) empty_reads = 0;
+    if (queue.empty() && empty_reads > 0) wait_events_until(monotonic_seconds() + WAIT_CAP_MS / 1000.0);
+    if (queue.empty()) {
+        ++empty_reads;
+        draws_at_empty_read = screen_draw_count();
+        return "";
+    }
+    empty_reads = 0;
+    std::string key = std::move(queue.front());
+    queue.pop_front();
+    return key;
+}
+
+bool sys_key_held(int scan_code) {
+    service();
+    if (scan_code < 0 || scan_code > 255) return false;
+    const Uint8* state = SDL_GetKeyboardState(nullptr);
+    for (SDL_Scancode sc : scancodes_of[scan_code])
+        if (state[sc]) return true;
+    return false;
+}
+
+void sys_wait_any_key() {
+    service();
+    const uint64_t before = presses;
+    while (window && presses == before) wait_events_until(monotonic_seconds() + WAIT_CAP_MS / 1000.0);
+}
+
+void sys_idle_until(double clock_time) {
+    service();
+    if (!window) return;
+    const double deadline = clock_time - clock_base();
+    input_arrived = false;
+    // Sleep in whole milliseconds up to just short of the deadline, then wait out the rest
+    // precisely, so movement steps keep their 100 ms to well under a millisecond.
+    while (!input_arrived) {
+        const double now = monotonic_seconds();
+        if (now >= deadline) break;
+        if (deadline - now > 0.0015) {
+            wait_events_until(deadline - 0.0015);
+            continue;
+        }
+        present_if_due(now);
+        const double end = std::min(deadline, present_next_due(now));
+        timespec ts{static_cast<time_t>(end), static_cast<long>((end - std::floor(end)) * 1e9)};
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+        pump_events();
+    }
+    if (!input_arrived) trace_event("wake", deadline, monotonic_seconds());
+    service();
+}
+
+double sys_clock() {
+    service();
+    return clock_base() + monotonic_seconds();
+}

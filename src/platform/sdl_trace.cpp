@@ -1,0 +1,16 @@
+#include "platform/sdl_trace.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/sdl_clock.h"
+
+void trace_event(const char* what, double a, double b) {
+    static std::FILE* file = [] {
+        const char* path = std::getenv("KELVARAN_TRACE");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }();
+    if (!file) return;
+    std::fprintf(file, "%s %.6f %.6f\n", what, a + clock_base(), b + clock_base());
+    std::fflush(file);
+}
