@@ -1,8 +1,11 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "platform/file_faults.h"
@@ -58,7 +61,7 @@ bool write_all(int fd, const void* data, std::size_t size) {
             errno = ENOSPC;
             return false;
         }
-        ssize_t n = write_some(fd, at, left);
+        ssize_t n = write_some(fd, at, fail_midway ? left - size / 2 : left);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -84,6 +87,25 @@ bool sync_directory(const std::string& dir) {
     bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+// Temporaries of saves that were killed midway: their process is gone. Unlinking removes only the
+// name in the score folder, never what a planted symlink points at.
+void sweep_stale_temps(const std::string& target, const std::string& dir) {
+    std::size_t slash = target.rfind(SYS_PATH_SEPARATOR);
+    const std::string prefix = target.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-";
+    DIR* listing = ::opendir(dir.c_str());
+    if (!listing) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (end == name.c_str() + prefix.size() || *end != '-' || pid <= 0) continue;
+        if (pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
+            ::unlinkat(::dirfd(listing), name.c_str(), 0);
+    }
+    ::closedir(listing);
 }
 
 // O_EXCL never opens an existing name, a symlink included, so nothing planted there is written through.
@@ -151,6 +173,8 @@ bool sys_write_file(const std::string& path, const void* data, std::size_t size)
         failing_step = 0;
         return false;
     }
+    const std::string dir = directory_of(path);
+    sweep_stale_temps(path, dir);
     std::string temp;
     int fd = create_temp(path, temp);
     if (fd < 0) {
@@ -166,7 +190,7 @@ bool sys_write_file(const std::string& path, const void* data, std::size_t size)
         failing_step = 0;
         return false;
     }
-    bool synced = sync_directory(directory_of(path));
+    bool synced = sync_directory(dir);
     failing_step = 0;
     return synced;
 }
