@@ -13,7 +13,8 @@
 
 namespace {
 
-// New score files get rw-r--r-- (less the umask), as a plain create would; an existing file keeps its own mode.
+// New score files get rw-r--r-- (less the umask), as a plain create would; an existing file keeps its group
+// and other bits.
 constexpr mode_t NEW_FILE_MODE = 0644;
 constexpr mode_t NEW_DIR_MODE = 0700;
 constexpr int TEMP_ATTEMPTS = 100;
@@ -114,12 +115,13 @@ int create_temp(const std::string& target, std::string& temp) {
     if (injected(FILE_STEP_CREATE_TEMP)) return -1;
     struct stat old {};
     bool keep_mode = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    mode_t mode = keep_mode ? (old.st_mode & 07777) : NEW_FILE_MODE;
+    // The owner keeps read and write, or the game could never load its own file again.
+    mode_t mode = keep_mode ? ((old.st_mode & 0777) | 0600) : NEW_FILE_MODE;
     for (int attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
         temp = files_temp_path(target, attempt);
         int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
-            // The umask already applied at creation; keep an existing file's own bits exactly.
+            // The umask applied at creation: set the kept bits as they are.
             if (keep_mode) ::fchmod(fd, mode);
             return fd;
         }
