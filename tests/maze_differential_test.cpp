@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int SEEDS_PER_SHARD = 250;
-constexpr int SHARDS = 8;  // 2,000 seeds, split so the test runner can spread them over cores
+constexpr int SEEDS_PER_SHARD = 200;
+constexpr int SHARDS = 10;  // 2,000 seeds, split so the test runner can spread them over cores
 
 struct Outcome {
     GameState state;
