@@ -12,8 +12,6 @@
 std::vector<std::string> sdl_event_keys(const SDL_Event& event);
 // Alt+Enter, with or without auto-repeat: the window/full screen toggle the game never sees.
 bool sdl_is_fullscreen_toggle(const SDL_KeyboardEvent& key);
-// The code page 437 byte (128..255) of a character beyond ASCII; 0 when the code page has none.
-uint8_t cp437_from_unicode(uint32_t code_point);
 // The set-1 scan code of a physical key; keys with an E0 prefix share the code of their twin
 // (grey arrows and keypad arrows both read 72 for up). 0 when the key has none.
 int sdl_set1_scan_code(SDL_Scancode scancode);

@@ -19,7 +19,7 @@ int first_printed_column(int row) {
     return 0;
 }
 
-int decode_cell(const uint32_t* pixels, int stride, int row, int column, uint32_t* fg) {
+int decode_cell(const uint32_t* pixels, int stride, int row, int column, uint32_t* fg, uint32_t* bg_out) {
     const uint32_t* top = pixels + (row - 1) * 8 * stride + (column - 1) * 8;
     uint32_t bg = top[0] & 0xFFFFFF;
     uint32_t other = bg;
@@ -37,6 +37,7 @@ int decode_cell(const uint32_t* pixels, int stride, int row, int column, uint32_
         }
     }
     if (fg) *fg = other;
+    if (bg_out) *bg_out = bg;
     bool blank = other == bg;
     for (int ch = 0; ch < 256; ++ch) {
         bool same = true, inverse = true;
@@ -48,6 +49,7 @@ int decode_cell(const uint32_t* pixels, int stride, int row, int column, uint32_
         if (!blank && same) return ch;
         if (!blank && inverse) {
             if (fg) *fg = bg;
+            if (bg_out) *bg_out = other;
             return ch;
         }
     }

@@ -10,5 +10,6 @@ std::string screen_text(int row, int column, int length);
 // Column of the first cell that was printed on the row, 0 when none.
 int first_printed_column(int row);
 // The glyph drawn at a text cell, decoded from pixels with the font; -1 when no glyph matches
-// (blank glyphs decode as a space).
-int decode_cell(const uint32_t* pixels, int stride, int row, int column, uint32_t* fg = nullptr);
+// (blank glyphs decode as a space). fg and bg receive the cell's colours (both the background for a blank).
+int decode_cell(const uint32_t* pixels, int stride, int row, int column, uint32_t* fg = nullptr,
+                uint32_t* bg = nullptr);

@@ -1,0 +1,129 @@
+# Shared by the real-window tests: a private X server with a window manager,
+# the game started in it, screenshots and key presses, and clean-up.
+# Sourced with $1 = the kelvaran binary, $2 = the source directory.
+set -u
+
+GAME=$(readlink -f "$1")
+SOURCE_DIR=$2
+TOOLS=$(dirname "$GAME")/tools
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/kelvaran-window.XXXXXX")
+XVFB_PID="" WM_PID="" GAME_PID="" WIN=""
+# Generous: a loaded machine may take seconds to start a server or draw a screen.
+TIMEOUT=${KELVARAN_WINDOW_TIMEOUT:-30}
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+cleanup() {
+    local pid
+    for pid in "$GAME_PID" "$WM_PID" "$XVFB_PID"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    done
+    for pid in "$GAME_PID" "$WM_PID" "$XVFB_PID"; do
+        [ -n "$pid" ] && wait "$pid" 2>/dev/null
+    done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+for tool in Xvfb openbox xdotool xwd xwininfo xprop; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (tools/setup.sh installs it)"
+done
+[ -x "$TOOLS/screen_decode" ] && [ -x "$TOOLS/render_screen" ] || fail "build the tools first ($TOOLS)"
+
+# The game keeps its scores under a private home, never the real one.
+export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/.local/share XDG_CONFIG_HOME=$WORK/home/.config APPDATA=$WORK/appdata
+mkdir -p "$HOME" "$APPDATA"
+unset KELVARAN_ATTEMPT_SECONDS KELVARAN_TRACE
+
+# Runs "$@" every 0.1 s until it succeeds or TIMEOUT seconds pass.
+poll_until() {
+    local deadline=$((SECONDS + TIMEOUT))
+    while ! "$@"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.1
+    done
+}
+
+# start_x WIDTHxHEIGHT: a server on a free display number, with openbox managing it.
+start_x() {
+    : >"$WORK/display"
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    XVFB_PID=$!
+    poll_until test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    export DISPLAY=":$(cat "$WORK/display")"
+    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+    WM_PID=$!
+    poll_until wm_running || fail "openbox did not start: $(cat "$WORK/openbox.log")"
+}
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# start_game ARGS...: the game in the background; WIN is its window once it has one.
+# Job control keeps SIGINT as a terminal leaves it: a script's background jobs would ignore it.
+start_game() {
+    set -m
+    "$GAME" "$@" >"$WORK/game.out" 2>"$WORK/game.err" &
+    GAME_PID=$!
+    set +m
+    poll_until find_window || fail "no game window appeared: $(cat "$WORK/game.err")"
+    xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$WIN" >/dev/null 2>&1
+}
+
+find_window() {
+    WIN=$(xdotool search --onlyvisible --pid "$GAME_PID" --name '^Kelvaran$' 2>/dev/null | head -n 1)
+    [ -n "$WIN" ]
+}
+
+# The game window's own pixels, or the whole screen.
+shot_window() { xwd -silent -id "$WIN" >"$1" 2>/dev/null; }
+shot_root() { xwd -silent -root >"$1" 2>/dev/null; }
+
+# golden NAME KEYS...: the headless rendering of the screen those keys lead to, as text and pixels.
+golden() {
+    local name=$1
+    shift
+    "$TOOLS/render_screen" --ppm "$WORK/$name.ppm" "$@" >"$WORK/$name.txt" || fail "render_screen $name failed"
+}
+
+# screen_is NAME window|root: the screenshot decodes to the golden text (scale 1) or, scaled, shows
+# the golden pixels with black bars.
+screen_is() {
+    local name=$1 where=$2
+    "shot_$where" "$WORK/shot.xwd" || return 1
+    "$TOOLS/screen_decode" "$WORK/shot.xwd" --against "$WORK/$name.ppm" >"$WORK/shot.txt" 2>"$WORK/shot.info" ||
+        return 1
+    grep -q ' bars_lit 0 ' "$WORK/shot.info" && grep -q ' misread 0$' "$WORK/shot.info" || return 1
+    if grep -q '^scale 1.0000 ' "$WORK/shot.info"; then
+        cmp -s "$WORK/shot.txt" "$WORK/$name.txt" || return 1
+    fi
+}
+
+# expect_screen NAME window|root: waits until screen_is holds, else fails showing the difference.
+expect_screen() {
+    if ! poll_until screen_is "$1" "$2"; then
+        cat "$WORK/shot.info" >&2
+        diff "$WORK/$1.txt" "$WORK/shot.txt" | head -n 40 >&2
+        fail "the $2 does not show the $1 screen"
+    fi
+    echo "ok: $1 screen ($(cut -d" " -f1-7 "$WORK/shot.info"))"
+}
+
+# Key presses through XTEST into the focused game window.
+press() { xdotool key --delay 30 "$@" || fail "xdotool key $*"; }
+
+# expect_exit STATUS: the game ends within TIMEOUT with that status.
+expect_exit() {
+    poll_until game_ended || fail "the game did not end"
+    local status=0
+    wait "$GAME_PID" || status=$?
+    GAME_PID=""
+    [ "$status" -eq "$1" ] || fail "the game ended with status $status, not $1: $(cat "$WORK/game.err")"
+    echo "ok: the game ended with status $status"
+}
+
+game_ended() { ! kill -0 "$GAME_PID" 2>/dev/null || [ "$(ps -o stat= -p "$GAME_PID" 2>/dev/null | cut -c1)" = Z ]; }
+
+window_size() { xwininfo -id "$WIN" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
