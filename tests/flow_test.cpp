@@ -248,19 +248,44 @@ TEST_F(FlowTest, EscInTheFirstAttemptReturnsAtOnce) {
     EXPECT_FALSE(std::filesystem::exists(dir / "Kelvaran"));
 }
 
+// Holds P for the step onto the exit, so that a test can act between that step and the pass that
+// finds the player on the exit (the play loop runs that pass at once, without resting in between).
+struct FinalStepPause {
+    std::function<void()> act;
+    bool armed = false, done = false;
+
+    // After the script has seen this wait; true when the wait was handled here.
+    bool operator()(HeadlessWait why, const Autopilot& pilot) {
+        if (why == HeadlessWait::idle && !armed && pilot.walking && pilot.at + 2 == pilot.path.size()) {
+            headless_set_held(SC_P, true);
+            armed = true;
+        }
+        if (why != HeadlessWait::any_key || !armed || done) return false;
+        // Paused in a pass without a step: resume and keep P down for the step.
+        if (random_draw_count() != pilot.draws_seen) {
+            headless_set_held(SC_P, false);
+            act();
+            done = true;
+        }
+        headless_press("x", headless_now());
+        return true;
+    }
+};
+
 TEST_F(FlowTest, EscInThePassThatFindsTheExitScoresNothing) {
     const uint64_t seed = walkable_seed(0);
     ASSERT_NE(seed, 0u);
     headless_reset(seed);
     GameScript script;
     script.walk = [](uint16_t, int) { return true; };
+    FinalStepPause pause{[] { headless_set_held(SC_ESCAPE, true); }};
     headless_set_driver([&](HeadlessWait why) {
+        if (why == HeadlessWait::any_key && pause(why, script.pilot)) return;
         script(why);
-        // The last step has just been made: hold Esc so the next pass sees both the exit and Esc.
-        if (why == HeadlessWait::idle && script.pilot.walking && script.pilot.at + 1 == script.pilot.path.size())
-            headless_set_held(SC_ESCAPE, true);
+        pause(why, script.pilot);
     });
     main_menu();
+    ASSERT_TRUE(pause.done);
     std::vector<Screen> seen;
     for (const Visit& v : script.visits) seen.push_back(v.screen);
     EXPECT_EQ(seen, (std::vector<Screen>{Screen::title, Screen::intro, Screen::title}));
@@ -277,20 +302,19 @@ TEST_F(FlowTest, ExitAndLostLifeInOnePassMovesOnToTheNextLevel) {
     headless_reset(seed);
     GameScript script;
     script.walk = [](uint16_t level, int) { return level == 1; };
-    bool poisoned = false;
+    // Right after the step onto the exit, a poison pellet on the cell just left: the next pass finds both.
+    FinalStepPause pause{[&] {
+        Cell behind = script.pilot.path[script.pilot.at];
+        game.poison[0] = PoisonPellet{static_cast<uint8_t>(behind.y), static_cast<uint8_t>(behind.x)};
+    }};
     headless_set_driver([&](HeadlessWait why) {
+        if (why == HeadlessWait::any_key && pause(why, script.pilot)) return;
         script(why);
+        pause(why, script.pilot);
         if (why == HeadlessWait::idle && game.level == 2) headless_set_held(SC_ESCAPE, true);
-        // After the last step, put a poison pellet on the trail: the next pass finds both.
-        if (why == HeadlessWait::idle && !poisoned && script.pilot.walking &&
-            script.pilot.at + 1 == script.pilot.path.size()) {
-            Cell behind = script.pilot.path[script.pilot.at - 1];
-            game.poison[0] = PoisonPellet{static_cast<uint8_t>(behind.y), static_cast<uint8_t>(behind.x)};
-            poisoned = true;
-        }
     });
     main_menu();
-    ASSERT_TRUE(poisoned);
+    ASSERT_TRUE(pause.done);
     std::vector<Screen> seen;
     for (const Visit& v : script.visits) seen.push_back(v.screen);
     ASSERT_EQ(seen, (std::vector<Screen>{Screen::title, Screen::intro, Screen::level_complete, Screen::intro,

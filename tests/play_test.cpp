@@ -89,6 +89,21 @@ TEST_F(PlayTest, StepsComeEveryTenthOfASecondFromTheStart) {
     EXPECT_EQ(player_on_screen(), (Cell{6, 50}));
 }
 
+// The loop may only rest once the player has been drawn: a rest right after a step would leave
+// the window showing a headless trail for the whole tenth of a second.
+TEST_F(PlayTest, PlayerIsDrawnWheneverTheLoopRests) {
+    std::vector<Cell> seen;
+    headless_set_driver([&](HeadlessWait why) {
+        if (why == HeadlessWait::idle) seen.push_back(player_on_screen());
+    });
+    headless_hold(SC_RIGHT, T0 + 0.05, T0 + 0.35);
+    headless_hold(SC_ESCAPE, T0 + 0.6, -1);
+    play_level();
+    ASSERT_FALSE(seen.empty());
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_NE(seen[i], (Cell{0, 0})) << "rest " << i;
+    EXPECT_EQ(seen.back(), (Cell{4, 50}));
+}
+
 TEST_F(PlayTest, KeyTappedBetweenStepsIsMissed) {
     headless_hold(SC_RIGHT, T0 + 0.02, T0 + 0.08);
     headless_hold(SC_ESCAPE, T0 + 0.15, -1);
@@ -278,15 +293,28 @@ TEST_F(PlayTest, PoisonOntoTheCellJustLeftKillsLeavingTheCellSteppedOntoDoesNot)
 TEST_F(PlayTest, PoisonAndTimeOutInOnePassCostOneLife) {
     game.poison_count = 0;
     add_poison({2, 50});
-    // Up into the wall for 2,998 steps, then left onto the entrance in the step just before 300 s.
+    // Up into the wall for 2,998 steps, then left onto the entrance in the step at 299.9 s. P held
+    // in that step pauses until past 300 s, so the next pass finds the poison and the time-out together.
     std::vector<double> tape(2998, 0.0);
     tape.push_back(0.9);
     random_use_tape(tape);
+    headless_set_driver([](HeadlessWait why) {
+        if (why == HeadlessWait::idle && random_draw_count() == 2998) headless_set_held(SC_P, true);
+        if (why != HeadlessWait::any_key) return;
+        // A pause in a pass without that step resumes at once, P still down.
+        if (random_draw_count() < 2999) {
+            headless_press("x", headless_now());
+            return;
+        }
+        headless_set_held(SC_P, false);
+        headless_press("x", T0 + 300.5);
+    });
     play_level();
+    EXPECT_EQ(random_tape_left(), 0u);
+    EXPECT_EQ((Cell{game.poison[0].x, game.poison[0].y}), (Cell{1, 50}));
+    EXPECT_GE(headless_now() - T0, 300.5);
     EXPECT_EQ(game.died, 1);
     EXPECT_EQ(game.lives, 9);
-    EXPECT_GT(headless_now() - T0, 299.99);
-    EXPECT_EQ(random_tape_left(), 0u);
 }
 
 TEST_F(PlayTest, PauseWaitsForANewKeyWhileTheCountdownRuns) {

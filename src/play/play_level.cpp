@@ -95,9 +95,10 @@ void play_level() {
         print_countdown(limit - elapsed);
         if (sys_key_held(SC_ESCAPE)) game.quit = 1;
         if (sys_key_held(SC_P)) sys_wait_any_key();
-        if (game.exit_reached == 0 && game.died == 0 && game.quit == 0) {
-            // Don't hog the CPU: nothing can change before the next step, the next second of the
-            // countdown or the time limit, unless a key event wakes us first.
+        // Don't hog the CPU: nothing can change before the next step, the next second of the
+        // countdown or the time limit, unless a key event wakes us first. After a step the next
+        // pass must draw the player first, or the rest would show the trail without its head.
+        if (!redraw && game.exit_reached == 0 && game.died == 0 && game.quit == 0) {
             const double next_second = start + limit - std::floor(limit - elapsed);
             sys_idle_until(std::min({last_step + STEP_SECONDS, next_second, start + limit}));
         }
