@@ -97,6 +97,12 @@ void service() {
 }  // namespace
 
 bool sys_open_screen(bool windowed) {
+    const double began = monotonic_seconds();
+    // One 800x600 frame a present needs no GPU: SDL's own renderer over the plain X framebuffer
+    // starts in a few milliseconds and presents cheaper than OpenGL does without a GPU, where
+    // starting OpenGL alone takes some 100 ms. SDL_RENDER_DRIVER in the environment still wins.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // The game is one window; a fullscreen game should not minimise when another window is clicked.
@@ -109,7 +115,10 @@ bool sys_open_screen(bool windowed) {
     for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
         if (int set1 = sdl_set1_scan_code(static_cast<SDL_Scancode>(sc)))
             scancodes_of[set1].push_back(static_cast<SDL_Scancode>(sc));
+    const double initialised = monotonic_seconds();
     window = present_open(windowed);
+    trace_event("init", began, initialised);
+    trace_event("open", initialised, monotonic_seconds());
     return window != nullptr;
 }
 
@@ -184,6 +193,9 @@ void sys_idle_until(double clock_time) {
 }
 
 double sys_clock() {
+    // The time is taken before any present, which may take milliseconds: the play loop times its
+    // steps from this value.
+    const double now = clock_base() + monotonic_seconds();
     service();
-    return clock_base() + monotonic_seconds();
+    return now;
 }
