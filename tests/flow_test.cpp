@@ -248,6 +248,32 @@ TEST_F(FlowTest, EscInTheFirstAttemptReturnsAtOnce) {
     EXPECT_FALSE(std::filesystem::exists(dir / "Kelvaran"));
 }
 
+// Esc held in the pass that takes the last life: no game-over screen, nothing offered to the table.
+TEST_F(FlowTest, EscWithTheLastLifeLostEndsWithoutTheGameOverScreen) {
+    headless_reset(3);
+    GameScript script;
+    // The tenth attempt pauses at once; Esc, pressed past the time limit, ends the pause and is
+    // still held when that pass finds the time-out.
+    headless_set_driver([&](HeadlessWait why) {
+        if (why == HeadlessWait::any_key) {
+            headless_set_held(SC_P, false);
+            headless_hold(SC_ESCAPE, headless_now() + 400, -1);
+            return;
+        }
+        script(why);
+        if (why == HeadlessWait::idle && script.attempts == 10) headless_set_held(SC_P, true);
+    });
+    main_menu();
+    std::vector<Screen> seen;
+    for (const Visit& v : script.visits) seen.push_back(v.screen);
+    std::vector<Screen> want = {Screen::title, Screen::intro};
+    want.insert(want.end(), 9, Screen::death);
+    want.push_back(Screen::title);
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(game.lives, 0);
+    EXPECT_EQ(game.quit, 1);
+}
+
 // Holds P for the step onto the exit, so that a test can act between that step and the pass that
 // finds the player on the exit (the play loop runs that pass at once, without resting in between).
 struct FinalStepPause {

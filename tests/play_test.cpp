@@ -60,6 +60,8 @@ TEST_P(MovementTest, HeldKeysGiveCell) {
     EXPECT_EQ(at.x, GetParam().expected.x);
     EXPECT_EQ(at.y, GetParam().expected.y);
     EXPECT_EQ(maze_cell(game.grid, GetParam().expected.x, GetParam().expected.y), CELL_TRAIL);
+    // The pellets move in every step, also when the player is refused or stands still.
+    EXPECT_EQ(random_draw_count(), static_cast<uint64_t>(step));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,6 +203,8 @@ TEST(Arrows, AllFourOrientations) {
     const Layout layouts[] = {
         {{1, 40}, {140, 60}, {{1, 40}, 1, 0}, {{140, 60}, -1, 0}},
         {{70, 1}, {30, 100}, {{70, 1}, 0, 1}, {{30, 100}, 0, -1}},
+        // Corners: the left and right borders are tested before the top one.
+        {{1, 1}, {140, 1}, {{1, 1}, 1, 0}, {{140, 1}, -1, 0}},
     };
     for (const Layout& l : layouts) {
         headless_reset(1);
@@ -227,15 +231,19 @@ TEST(Pellets, DrawOrderRefusalsAndEatenBonuses) {
     add_poison({10, 11});
     add_poison({21, 10});
     add_poison({30, 30});
+    add_poison({140, 50});  // on the exit and the entrance: outward steps leave the board
+    add_poison({1, 50});
     add_bonus({40, 10});
     game.bonus[1] = BonusPellet{10, 50, 0};
-    // up, right, left (refused), down
-    random_use_tape({0.1, 0.3, 0.9, 0.6});
+    // up, right, left (refused), right and left (off the board), down
+    random_use_tape({0.1, 0.3, 0.9, 0.3, 0.9, 0.6});
     move_pellets();
     EXPECT_EQ(random_tape_left(), 0u);
     EXPECT_EQ((Cell{game.poison[0].x, game.poison[0].y}), (Cell{10, 10}));
     EXPECT_EQ((Cell{game.poison[1].x, game.poison[1].y}), (Cell{22, 10}));
     EXPECT_EQ((Cell{game.poison[2].x, game.poison[2].y}), (Cell{30, 30}));
+    EXPECT_EQ((Cell{game.poison[3].x, game.poison[3].y}), (Cell{140, 50}));
+    EXPECT_EQ((Cell{game.poison[4].x, game.poison[4].y}), (Cell{1, 50}));
     EXPECT_EQ((Cell{game.bonus[0].x, game.bonus[0].y}), (Cell{40, 11}));
     EXPECT_EQ((Cell{game.bonus[1].x, game.bonus[1].y}), (Cell{50, 10}));
     EXPECT_TRUE(cell_painted({10, 10}, COLOR_RED));

@@ -61,6 +61,9 @@ TEST(Conventions, BannerFillRandomColoursAreDrawnRedGreenBluePerRow) {
         EXPECT_EQ(screen_text_cell(row, 49).foreground, want) << row;
     }
     EXPECT_EQ(first_printed_column(2), 0);
+    // The bottom rows are printed without line feed: the cursor stays on row 75.
+    EXPECT_EQ(screen_cursor_row(), 75);
+    EXPECT_EQ(screen_cursor_column(), 52);
 }
 
 // The expected title screen, cell by cell.
@@ -231,6 +234,27 @@ TEST(MainMenu, Dispatch) {
     main_menu();
     const std::vector<std::string> want = {"title", "title", "help", "title", "scores", "title"};
     EXPECT_EQ(screens, want);
+}
+
+// Keys typed ahead stay queued for the menu: nothing is drained at its start or after a redraw.
+TEST(MainMenu, KeysTypedAheadAreKept) {
+    headless_reset();
+    headless_press("\xFF\x3B", T0);
+    std::vector<std::string> screens;
+    headless_set_driver([&](HeadlessWait) {
+        const bool help = screen_row(9).find("H     E     L     P") != std::string::npos;
+        screens.push_back(help ? "help" : "title");
+        const double t = headless_now() + 1;
+        // Esc and F1 at once on the first help page: F1 waits in the queue while the title is redrawn.
+        if (screens.size() == 1) {
+            headless_press("\x1b", t);
+            headless_press("\xFF\x3B", t);
+        } else if (screens.size() <= 3) {
+            headless_press("\x1b", t);
+        }
+    });
+    main_menu();
+    EXPECT_EQ(screens, (std::vector<std::string>{"help", "help", "title"}));
 }
 
 }  // namespace
