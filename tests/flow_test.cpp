@@ -51,9 +51,9 @@ std::string trimmed_row(int row) {
 class FlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("kelvaran-flow-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir =
+            std::filesystem::temp_directory_path() / ("kelvaran-flow-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         ::setenv("APPDATA", dir.c_str(), 1);
@@ -95,27 +95,27 @@ struct GameScript {
         double t = headless_now() + 0.5;
         std::string message;
         switch (s) {
-        case Screen::title:
-            headless_press(titles++ == 0 ? "\r" : "\x1b", t);
-            break;
-        case Screen::intro:
-        case Screen::death:
-            message = trimmed_row(s == Screen::intro ? 36 : 34);
-            headless_press("\r", t);
-            autopilot_start(pilot);
-            pilot.walking = walk(game.level, attempts++);
-            if (pilot.walking) walked = pilot.path;
-            break;
-        case Screen::level_complete:
-            message = trimmed_row(28) + "|" + trimmed_row(32) + "|" + trimmed_row(36) + "|" + trimmed_row(40) + "|" +
-                      trimmed_row(44);
-            headless_press("\r", t);
-            break;
-        case Screen::name_entry:
-            headless_type("ann\r", t);
-            break;
-        default:
-            headless_press("\r", t);
+            case Screen::title:
+                headless_press(titles++ == 0 ? "\r" : "\x1b", t);
+                break;
+            case Screen::intro:
+            case Screen::death:
+                message = trimmed_row(s == Screen::intro ? 36 : 34);
+                headless_press("\r", t);
+                autopilot_start(pilot);
+                pilot.walking = walk(game.level, attempts++);
+                if (pilot.walking) walked = pilot.path;
+                break;
+            case Screen::level_complete:
+                message = trimmed_row(28) + "|" + trimmed_row(32) + "|" + trimmed_row(36) + "|" + trimmed_row(40) +
+                          "|" + trimmed_row(44);
+                headless_press("\r", t);
+                break;
+            case Screen::name_entry:
+                headless_type("ann\r", t);
+                break;
+            default:
+                headless_press("\r", t);
         }
         visits.push_back({s, game.level, game.score, game.lives, game.clean_run, message});
     }
@@ -170,8 +170,8 @@ TEST_F(FlowTest, WholeGameFromTheTitle) {
     ASSERT_EQ(v[i].screen, Screen::level_complete);
     const uint32_t cells = static_cast<uint32_t>(script.walked.size());
     const Visit& done = v[i++];
-    const std::string path_line = "Path covered = " + std::to_string(cells) + " blocks = " + std::to_string(cells * 5) +
-                                  " points.";
+    const std::string path_line =
+        "Path covered = " + std::to_string(cells) + " blocks = " + std::to_string(cells * 5) + " points.";
     EXPECT_EQ(done.message.substr(0, path_line.size()), path_line);
     EXPECT_NE(done.message.find("Clean run (no deaths) x2 bonus: Yes"), std::string::npos);
     EXPECT_EQ(done.level, 1);
@@ -217,8 +217,8 @@ TEST_F(FlowTest, LostLifeKeepsTheLevelUncleanEvenWhenTheExitIsReachedLater) {
     main_menu();
     std::vector<Screen> seen;
     for (const Visit& v : script.visits) seen.push_back(v.screen);
-    const std::vector<Screen> want = {Screen::title, Screen::intro, Screen::death, Screen::level_complete,
-                                      Screen::intro, Screen::title};
+    const std::vector<Screen> want = {Screen::title,          Screen::intro, Screen::death,
+                                      Screen::level_complete, Screen::intro, Screen::title};
     ASSERT_EQ(seen, want);
     const Visit& death = script.visits[2];
     EXPECT_EQ(death.level, 1);
@@ -344,7 +344,7 @@ TEST_F(FlowTest, ExitAndLostLifeInOnePassMovesOnToTheNextLevel) {
     std::vector<Screen> seen;
     for (const Visit& v : script.visits) seen.push_back(v.screen);
     ASSERT_EQ(seen, (std::vector<Screen>{Screen::title, Screen::intro, Screen::level_complete, Screen::intro,
-                                          Screen::title}));
+                                         Screen::title}));
     const Visit& done = script.visits[2];
     EXPECT_EQ(done.lives, 9);
     EXPECT_NE(done.message.find("x2 bonus: No"), std::string::npos);
@@ -398,28 +398,43 @@ TEST_P(ScoringTest, ScreenAndTotal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScoringTest,
-    ::testing::Values(
-        ScoringCase{3, 250, 2, 1, 12000,
-                    {"Path covered = 250 blocks = 3750 points.", "Bonuses eaten = 2 = 6000 points.",
-                     "Clean run (no deaths) x2 bonus: Yes", "Score for this level = 19500 points.",
-                     "TOTAL SCORE = 31500"},
-                    31500},
-        ScoringCase{3, 250, 2, 0, 12000,
-                    {"Path covered = 250 blocks = 3750 points.", "Bonuses eaten = 2 = 6000 points.",
-                     "Clean run (no deaths) x2 bonus: No", "Score for this level = 9750 points.",
-                     "TOTAL SCORE = 21750"},
-                    21750},
-        ScoringCase{1, 100, 0, 1, 0,
-                    {"Path covered = 100 blocks = 500 points.", "Bonuses eaten = 0 = 0 points.",
-                     "Clean run (no deaths) x2 bonus: Yes", "Score for this level = 1000 points.",
-                     "TOTAL SCORE = 1000"},
-                    1000},
-        // Past 2^31 the trail points show signed, everything else unsigned.
-        ScoringCase{65535, 7000, 5, 0, 0,
-                    {"Path covered = 7000 blocks = -2001242296 points.", "Bonuses eaten = 5 = 327675000 points.",
-                     "Clean run (no deaths) x2 bonus: No", "Score for this level = 2621400000 points.",
-                     "TOTAL SCORE = 2621400000"},
-                    2621400000u}));
+    ::testing::Values(ScoringCase{3,
+                                  250,
+                                  2,
+                                  1,
+                                  12000,
+                                  {"Path covered = 250 blocks = 3750 points.", "Bonuses eaten = 2 = 6000 points.",
+                                   "Clean run (no deaths) x2 bonus: Yes", "Score for this level = 19500 points.",
+                                   "TOTAL SCORE = 31500"},
+                                  31500},
+                      ScoringCase{3,
+                                  250,
+                                  2,
+                                  0,
+                                  12000,
+                                  {"Path covered = 250 blocks = 3750 points.", "Bonuses eaten = 2 = 6000 points.",
+                                   "Clean run (no deaths) x2 bonus: No", "Score for this level = 9750 points.",
+                                   "TOTAL SCORE = 21750"},
+                                  21750},
+                      ScoringCase{1,
+                                  100,
+                                  0,
+                                  1,
+                                  0,
+                                  {"Path covered = 100 blocks = 500 points.", "Bonuses eaten = 0 = 0 points.",
+                                   "Clean run (no deaths) x2 bonus: Yes", "Score for this level = 1000 points.",
+                                   "TOTAL SCORE = 1000"},
+                                  1000},
+                      // Past 2^31 the trail points show signed, everything else unsigned.
+                      ScoringCase{65535,
+                                  7000,
+                                  5,
+                                  0,
+                                  0,
+                                  {"Path covered = 7000 blocks = -2001242296 points.",
+                                   "Bonuses eaten = 5 = 327675000 points.", "Clean run (no deaths) x2 bonus: No",
+                                   "Score for this level = 2621400000 points.", "TOTAL SCORE = 2621400000"},
+                                  2621400000u}));
 
 // What a seed's first 192 draws give as banner colours, and the maze after them.
 TEST_F(FlowTest, IntroColoursComeBeforeTheMaze) {

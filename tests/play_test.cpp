@@ -66,14 +66,14 @@ TEST_P(MovementTest, HeldKeysGiveCell) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MovementTest,
-    ::testing::Values(
-        MovementCase{"LeftBeatsUp", {{{SC_RIGHT}, 4}, {{SC_LEFT, SC_UP}, 1}}, {4, 50}},
-        MovementCase{"LeftBeatsRight", {{{SC_RIGHT}, 4}, {{SC_LEFT, SC_RIGHT}, 1}}, {4, 50}},
-        MovementCase{"UpBeatsDown", {{{SC_RIGHT}, 4}, {{SC_UP, SC_DOWN}, 1}}, {5, 49}},
-        MovementCase{"BlockedLeftSuppressesUp", {{{SC_RIGHT}, 4}, {{SC_UP}, 1}, {{SC_LEFT, SC_UP}, 2}}, {5, 49}},
-        MovementCase{"WallRefused", {{{SC_RIGHT}, 4}, {{SC_DOWN}, 8}}, {5, 55}},
-        MovementCase{"OutOfEntranceRefused", {{{SC_LEFT}, 3}}, {1, 50}},
-        MovementCase{"NoKeyStaysPut", {{{}, 5}}, {1, 50}}),
+    ::testing::Values(MovementCase{"LeftBeatsUp", {{{SC_RIGHT}, 4}, {{SC_LEFT, SC_UP}, 1}}, {4, 50}},
+                      MovementCase{"LeftBeatsRight", {{{SC_RIGHT}, 4}, {{SC_LEFT, SC_RIGHT}, 1}}, {4, 50}},
+                      MovementCase{"UpBeatsDown", {{{SC_RIGHT}, 4}, {{SC_UP, SC_DOWN}, 1}}, {5, 49}},
+                      MovementCase{
+                          "BlockedLeftSuppressesUp", {{{SC_RIGHT}, 4}, {{SC_UP}, 1}, {{SC_LEFT, SC_UP}, 2}}, {5, 49}},
+                      MovementCase{"WallRefused", {{{SC_RIGHT}, 4}, {{SC_DOWN}, 8}}, {5, 55}},
+                      MovementCase{"OutOfEntranceRefused", {{{SC_LEFT}, 3}}, {1, 50}},
+                      MovementCase{"NoKeyStaysPut", {{{}, 5}}, {1, 50}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayTest, StepsComeEveryTenthOfASecondFromTheStart) {
@@ -223,11 +223,11 @@ TEST(Arrows, AllFourOrientations) {
 TEST(Pellets, DrawOrderRefusalsAndEatenBonuses) {
     headless_reset(1);
     make_walled_maze({1, 50}, {140, 50});
-    open_run({10, 10}, {10, 12});  // poison 1 in the middle: can go up or down
-    open_run({20, 10}, {22, 10});  // poison 2 in the middle: left or right
+    open_run({10, 10}, {10, 12});              // poison 1 in the middle: can go up or down
+    open_run({20, 10}, {22, 10});              // poison 2 in the middle: left or right
     maze_cell(game.grid, 30, 30) = CELL_OPEN;  // poison 3: a pocket, every step refused
-    open_run({40, 10}, {40, 11});  // bonus: down only
-    open_run({50, 10}, {51, 10});  // eaten bonus: draws nothing
+    open_run({40, 10}, {40, 11});              // bonus: down only
+    open_run({50, 10}, {51, 10});              // eaten bonus: draws nothing
     add_poison({10, 11});
     add_poison({21, 10});
     add_poison({30, 30});
@@ -352,9 +352,7 @@ TEST_F(PlayTest, PausePastTheTimeLimitEndsByTimeOut) {
 
 TEST_F(PlayTest, CountdownText) {
     std::vector<std::pair<double, std::string>> shown;
-    headless_set_driver([&](HeadlessWait) {
-        shown.push_back({headless_now() - T0, screen_text(74, 1, 100)});
-    });
+    headless_set_driver([&](HeadlessWait) { shown.push_back({headless_now() - T0, screen_text(74, 1, 100)}); });
     play_level();
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front().second.substr(47, 6), "5 : 00");

@@ -19,15 +19,15 @@ namespace {
 constexpr double T0 = HEADLESS_START_TIME;
 
 TEST(Conventions, CenterColumn) {
-    const std::pair<int, int> cases[] = {{1, 50}, {26, 38}, {29, 36}, {32, 35}, {33, 34},
+    const std::pair<int, int> cases[] = {{1, 50},  {26, 38}, {29, 36}, {32, 35}, {33, 34},
                                          {35, 33}, {36, 33}, {80, 11}, {100, 1}};
     for (auto [length, column] : cases) EXPECT_EQ(center_column(std::string(length, 'x')), column) << length;
 }
 
 TEST(StartUp, WindowSwitch) {
     const std::pair<const char*, bool> cases[] = {
-        {"", false}, {"/W", true}, {"/w", true}, {"-x/Wy", true}, {"-w", false}, {"W", false},
-        {"a b /w", true}, {"/ W", false}, {"//W", true}, {"--fullscreen", false},
+        {"", false},  {"/W", true},     {"/w", true},   {"-x/Wy", true}, {"-w", false},
+        {"W", false}, {"a b /w", true}, {"/ W", false}, {"//W", true},   {"--fullscreen", false},
     };
     for (auto [args, windowed] : cases) EXPECT_EQ(wants_window(args), windowed) << args;
 }
@@ -202,33 +202,34 @@ TEST(MainMenu, Dispatch) {
     std::vector<uint32_t> title_pixels;
     headless_set_driver([&](HeadlessWait) {
         double t = headless_now() + 1;
-        std::string heading = screen_text(27, 44, 13) == "KELVARAN 1.02" ? "title"
-                              : screen_row(9).find("H     E     L     P") != std::string::npos ? "help"
+        std::string heading = screen_text(27, 44, 13) == "KELVARAN 1.02"                        ? "title"
+                              : screen_row(9).find("H     E     L     P") != std::string::npos  ? "help"
                               : screen_row(20).find("H     I     G     H") != std::string::npos ? "scores"
-                                                                                             : "other";
+                                                                                                : "other";
         screens.push_back(heading);
         switch (waits++) {
-        case 0:
-            check_title();
-            title_pixels.assign(screen_pixels(), screen_pixels() + SCREEN_WIDTH * SCREEN_HEIGHT);
-            for (const char* key : {"p", "P", "\xFF\x48", "\xFF\x4B", "x", "\t", "\xFF\x3C"}) headless_press(key, t);
-            break;
-        case 1:
-            EXPECT_TRUE(std::equal(title_pixels.begin(), title_pixels.end(), screen_pixels()));
-            headless_press("\xFF\x3B", t);
-            break;
-        case 2:
-        case 4:
-            headless_press("\x1b", t);
-            break;
-        case 3:
-            check_title();
-            headless_press("h", t);
-            break;
-        case 5:
-            check_title();
-            headless_press("\x1b", t);
-            break;
+            case 0:
+                check_title();
+                title_pixels.assign(screen_pixels(), screen_pixels() + SCREEN_WIDTH * SCREEN_HEIGHT);
+                for (const char* key : {"p", "P", "\xFF\x48", "\xFF\x4B", "x", "\t", "\xFF\x3C"})
+                    headless_press(key, t);
+                break;
+            case 1:
+                EXPECT_TRUE(std::equal(title_pixels.begin(), title_pixels.end(), screen_pixels()));
+                headless_press("\xFF\x3B", t);
+                break;
+            case 2:
+            case 4:
+                headless_press("\x1b", t);
+                break;
+            case 3:
+                check_title();
+                headless_press("h", t);
+                break;
+            case 5:
+                check_title();
+                headless_press("\x1b", t);
+                break;
         }
     });
     main_menu();

@@ -24,10 +24,10 @@ void level_complete_screen() {
     sys_clear_screen();
     banner_fill("= = =   L E V E L   C O M P L E T E   = = =", 24, 52, false, COLOR_GREEN);
     sys_set_colors(COLOR_WHITE, COLOR_BLACK);
-    print_centered(28, "Path covered = " + std::to_string(trail_cells) + " blocks = " +
-                           std::to_string(static_cast<int32_t>(trail_points)) + " points.");
-    print_centered(32, "Bonuses eaten = " + std::to_string(bonuses_eaten) + " = " + std::to_string(bonus_points) +
-                           " points.");
+    print_centered(28, "Path covered = " + std::to_string(trail_cells) +
+                           " blocks = " + std::to_string(static_cast<int32_t>(trail_points)) + " points.");
+    print_centered(
+        32, "Bonuses eaten = " + std::to_string(bonuses_eaten) + " = " + std::to_string(bonus_points) + " points.");
     print_centered(36, std::string("Clean run (no deaths) x2 bonus: ") + (game.clean_run == 1 ? "Yes" : "No"));
     print_centered(40, "Score for this level = " + std::to_string(level_score) + " points.");
     game.score += level_score;

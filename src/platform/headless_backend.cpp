@@ -72,19 +72,19 @@ void deliver_due() {
     while (n < events.size() && events[n].at <= now) {
         Event& e = events[n++];
         switch (e.kind) {
-        case EventKind::press:
-            queue.push_back(e.key);
-            ++presses;
-            break;
-        case EventKind::repeat:
-            queue.push_back(e.key);
-            break;
-        case EventKind::down:
-            key_down(e.scan);
-            break;
-        case EventKind::up:
-            if (e.scan >= 0 && e.scan <= 255) held[e.scan] = false;
-            break;
+            case EventKind::press:
+                queue.push_back(e.key);
+                ++presses;
+                break;
+            case EventKind::repeat:
+                queue.push_back(e.key);
+                break;
+            case EventKind::down:
+                key_down(e.scan);
+                break;
+            case EventKind::up:
+                if (e.scan >= 0 && e.scan <= 255) held[e.scan] = false;
+                break;
         }
     }
     events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(n));

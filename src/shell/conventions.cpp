@@ -14,7 +14,8 @@ void init_constants() {
     std::string limit = sys_getenv("KELVARAN_ATTEMPT_SECONDS");
     char* end = nullptr;
     long seconds = limit.empty() ? 0 : std::strtol(limit.c_str(), &end, 10);
-    attempt_limit_seconds = (end && *end == '\0' && seconds >= 1 && seconds <= 300) ? static_cast<double>(seconds) : 300.0;
+    attempt_limit_seconds =
+        (end && *end == '\0' && seconds >= 1 && seconds <= 300) ? static_cast<double>(seconds) : 300.0;
 }
 
 int center_column(std::string_view text) {

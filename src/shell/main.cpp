@@ -8,7 +8,8 @@
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: kelvaran [/W]   (/W anywhere in the arguments opens a window instead of full screen)\n");
+            std::printf(
+                "usage: kelvaran [/W]   (/W anywhere in the arguments opens a window instead of full screen)\n");
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {

@@ -10,16 +10,16 @@
 
 namespace {
 
-constexpr char H_LINE = '\xC4';   // ─
-constexpr char V_LINE = '\xB3';   // │
-constexpr char TOP_LEFT = '\xDA';  // ┌
-constexpr char TOP_RIGHT = '\xBF';  // ┐
-constexpr char BOTTOM_LEFT = '\xC0';  // └
+constexpr char H_LINE = '\xC4';        // ─
+constexpr char V_LINE = '\xB3';        // │
+constexpr char TOP_LEFT = '\xDA';      // ┌
+constexpr char TOP_RIGHT = '\xBF';     // ┐
+constexpr char BOTTOM_LEFT = '\xC0';   // └
 constexpr char BOTTOM_RIGHT = '\xD9';  // ┘
-constexpr char T_DOWN = '\xC2';   // ┬
-constexpr char T_UP = '\xC1';     // ┴
-constexpr char T_LEFT = '\xB4';   // ┤
-constexpr char T_RIGHT = '\xC3';  // ├
+constexpr char T_DOWN = '\xC2';        // ┬
+constexpr char T_UP = '\xC1';          // ┴
+constexpr char T_LEFT = '\xB4';        // ┤
+constexpr char T_RIGHT = '\xC3';       // ├
 
 const std::string THREE_LINES(3, H_LINE);
 

@@ -48,8 +48,10 @@ Cell player_on_screen() {
                 for (int dx = 0; dx < 5; ++dx) {
                     bool inner = dx >= 1 && dx <= 3 && dy >= 1 && dy <= 3;
                     uint32_t p = screen_pixel(px + dx, py + dy);
-                    if (inner) centre &= p == COLOR_BLACK;
-                    else border &= p == COLOR_GREEN;
+                    if (inner)
+                        centre &= p == COLOR_BLACK;
+                    else
+                        border &= p == COLOR_GREEN;
                 }
             }
             if (border && centre) return Cell{x, y};

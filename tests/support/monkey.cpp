@@ -23,10 +23,9 @@ constexpr double PLAY_SECONDS = 900.0;
 constexpr double FINISH_SECONDS = 3000.0;
 
 const std::vector<std::string> KEYS = {
-    "\r",       "\r",       "\r",       "\x1b",     "p",        "P",        "\xFF\x3B", "h",    "H",    "c",
-    "C",        "y",        "Y",        "n",        "a",        "z",        "Q",        " ",    "\b",   "\b",
-    "\t",       "\xFF\x4B", "\xFF\x48", "\xFF\x50", "\xFF\x4D", "\xFF\x3C", "\xFF\x85", "\x7F", "\x80", "\xE9",
-    "<EMPTY>",  "0",        "~",
+    "\r",       "\r",       "\r",       "\x1b",     "p",        "P",    "\xFF\x3B", "h",    "H",       "c",  "C",
+    "y",        "Y",        "n",        "a",        "z",        "Q",    " ",        "\b",   "\b",      "\t", "\xFF\x4B",
+    "\xFF\x48", "\xFF\x50", "\xFF\x4D", "\xFF\x3C", "\xFF\x85", "\x7F", "\x80",     "\xE9", "<EMPTY>", "0",  "~",
 };
 const int ARROWS[] = {SC_LEFT, SC_RIGHT, SC_UP, SC_DOWN};
 
