@@ -111,7 +111,6 @@ bool sys_open_screen(bool windowed) {
         std::fprintf(stderr, "kelvaran: cannot open the screen: %s\n", SDL_GetError());
         return false;
     }
-    std::atexit(SDL_Quit);
     for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
         if (int set1 = sdl_set1_scan_code(static_cast<SDL_Scancode>(sc)))
             scancodes_of[set1].push_back(static_cast<SDL_Scancode>(sc));

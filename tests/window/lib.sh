@@ -18,10 +18,17 @@ fail() {
 
 cleanup() {
     local pid
-    for pid in "$GAME_PID" "$WM_PID" "$XVFB_PID"; do
+    # The game first, while its X server still answers; then the server and its window manager.
+    if [ -n "$GAME_PID" ]; then
+        kill "$GAME_PID" 2>/dev/null
+        for _ in $(seq 50); do game_ended && break; sleep 0.1; done
+        kill -9 "$GAME_PID" 2>/dev/null
+        wait "$GAME_PID" 2>/dev/null
+    fi
+    for pid in "$WM_PID" "$XVFB_PID"; do
         [ -n "$pid" ] && kill "$pid" 2>/dev/null
     done
-    for pid in "$GAME_PID" "$WM_PID" "$XVFB_PID"; do
+    for pid in "$WM_PID" "$XVFB_PID"; do
         [ -n "$pid" ] && wait "$pid" 2>/dev/null
     done
     rm -rf "$WORK"
@@ -127,3 +134,45 @@ expect_exit() {
 game_ended() { ! kill -0 "$GAME_PID" 2>/dev/null || [ "$(ps -o stat= -p "$GAME_PID" 2>/dev/null | cut -c1)" = Z ]; }
 
 window_size() { xwininfo -id "$WIN" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+
+# screen_shows PATTERN: the decoded window text matches the grep pattern.
+screen_shows() {
+    shot_window "$WORK/seen.xwd" && "$TOOLS/screen_decode" "$WORK/seen.xwd" >"$WORK/seen.txt" 2>/dev/null &&
+        grep -q -- "$1" "$WORK/seen.txt"
+}
+
+# board_shown: the window shows a maze board with exactly one player; $WORK/board holds its reading.
+board_shown() {
+    shot_window "$WORK/board.xwd" && "$TOOLS/board_route" "$WORK/board.xwd" "${ROUTE_TARGET:-exit}" >"$WORK/board" 2>&1
+}
+
+board_value() { awk -v k="$1" -v n="${2:-2}" '$1 == k {print $n}' "$WORK/board"; }
+
+# walk_to exit|poison: holds the arrow keys along a shortest way, one straight run at a time, until
+# the board goes away (exit reached, or a life lost). Checks every reading of the player's square
+# against the run just held. EXPECTED_TRAIL is the trail the level-complete screen must count.
+walk_to() {
+    local ROUTE_TARGET=$1 dir="" steps=0 x y last_x="" last_y="" dx dy k
+    EXPECTED_TRAIL=""
+    while board_shown; do
+        x=$(board_value player) y=$(board_value player 3)
+        if [ -n "$dir" ]; then
+            dx=$((x - last_x)) dy=$((y - last_y))
+            case $dir in
+            Left) k=$((-dx)); [ "$dy" -eq 0 ] ;; Right) k=$dx; [ "$dy" -eq 0 ] ;;
+            Up) k=$((-dy)); [ "$dx" -eq 0 ] ;; Down) k=$dy; [ "$dx" -eq 0 ] ;;
+            esac || fail "the player went from $last_x,$last_y to $x,$y holding $dir"
+            [ "$k" -ge 0 ] && [ "$k" -le $((steps + 2)) ] ||
+                fail "the player went from $last_x,$last_y to $x,$y holding $dir for $steps steps"
+        fi
+        dir=$(board_value run) steps=$(board_value run 3)
+        [ -n "$dir" ] || fail "no way on the board: $(cat "$WORK/board")"
+        if [ "$ROUTE_TARGET" = exit ] && [ "$(board_value remaining)" -eq 1 ]; then
+            EXPECTED_TRAIL=$(($(board_value trail) + $(board_value new)))
+        fi
+        last_x=$x last_y=$y
+        xdotool keydown "$dir"
+        sleep "$(awk -v n="$steps" 'BEGIN {print n * 0.1}')"
+        xdotool keyup "$dir"
+    done
+}

@@ -1,0 +1,115 @@
+// Reads the maze board from a screenshot of the real window and plans the
+// player's way: the whole-game window test walks it with held arrow keys.
+// Usage: board_route SHOT.xwd exit|poison
+//   Prints "player X Y", "exit X Y", "trail N" (green cells, the player's included), then the first
+//   straight run of a shortest way to the exit or to the nearest poison pellet as "run DIR STEPS"
+//   (DIR one of Up Down Left Right), "remaining RUNS", and "new N": cells of that run not yet trail.
+//   Exits 3 when the shot shows no board with exactly one player.
+#include <cstdio>
+#include <cstring>
+#include <queue>
+#include <vector>
+
+#include "platform/platform.h"
+#include "screen_image.h"
+
+namespace {
+
+constexpr int WIDTH = 140, HEIGHT = 100;
+enum Look { WALL, OPEN, TRAIL, PLAYER, POISON, BONUS, OTHER };
+
+int left(int x) { return 5 * x + 45; }
+int top(int y) { return 5 * y + 45; }
+
+Look look_of(const std::vector<uint32_t>& frame, int x, int y) {
+    const auto at = [&](int dx, int dy) { return frame[(top(y) + dy) * SCREEN_WIDTH + left(x) + dx] & 0xFFFFFF; };
+    const uint32_t corner = at(0, 0), centre = at(2, 2);
+    if (corner == 0x007F7F && centre == 0x007F7F) return WALL;
+    if (corner == 0x00FF00 && centre == 0x00FF00) return TRAIL;
+    if (corner == 0x00FF00 && centre == 0) return PLAYER;
+    if (corner == 0 && centre == 0) return OPEN;
+    if (centre == 0xFF0000) return POISON;
+    if (centre == 0xFFFF00) return BONUS;
+    return OTHER;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 || (std::strcmp(argv[2], "exit") != 0 && std::strcmp(argv[2], "poison") != 0)) {
+        std::fprintf(stderr, "usage: board_route SHOT.xwd exit|poison\n");
+        return 2;
+    }
+    Image shot;
+    if (!read_screenshot(argv[1], shot)) return 2;
+    const FoundScreen found = find_screen(shot);
+    std::vector<Look> board(static_cast<std::size_t>((WIDTH + 2) * (HEIGHT + 2)), WALL);
+    const auto cell = [&](int x, int y) -> Look& { return board[static_cast<std::size_t>(y * (WIDTH + 2) + x)]; };
+    int px = 0, py = 0, players = 0, trail = 0, others = 0;
+    for (int y = 1; y <= HEIGHT; ++y)
+        for (int x = 1; x <= WIDTH; ++x) {
+            const Look l = cell(x, y) = look_of(found.frame, x, y);
+            if (l == PLAYER) {
+                px = x, py = y;
+                ++players;
+            }
+            trail += l == TRAIL || l == PLAYER;
+            others += l == OTHER;
+        }
+    if (players != 1 || others > 0) {
+        std::printf("players %d unknown %d\n", players, others);
+        return 3;
+    }
+    // The exit is the gap in the outer wall that the player has not walked.
+    int ex = 0, ey = 0;
+    for (int y = 1; y <= HEIGHT; ++y)
+        for (int x = 1; x <= WIDTH; ++x) {
+            const bool border = x == 1 || y == 1 || x == WIDTH || y == HEIGHT;
+            const Look l = cell(x, y);
+            if (border && l != WALL && l != TRAIL && l != PLAYER) ex = x, ey = y;
+        }
+    std::printf("player %d %d\nexit %d %d\ntrail %d\n", px, py, ex, ey, trail);
+    const bool to_poison = std::strcmp(argv[2], "poison") == 0;
+    std::vector<int> from(board.size(), -1);
+    std::queue<int> queue;
+    const int start = py * (WIDTH + 2) + px;
+    from[static_cast<std::size_t>(start)] = start;
+    queue.push(start);
+    int goal = -1;
+    const int steps[4] = {-(WIDTH + 2), WIDTH + 2, -1, 1};
+    while (!queue.empty() && goal < 0) {
+        const int at = queue.front();
+        queue.pop();
+        for (int step : steps) {
+            const int next = at + step;
+            if (board[static_cast<std::size_t>(next)] == WALL || from[static_cast<std::size_t>(next)] >= 0) continue;
+            from[static_cast<std::size_t>(next)] = at;
+            const bool reached =
+                to_poison ? board[static_cast<std::size_t>(next)] == POISON : next == ey * (WIDTH + 2) + ex;
+            if (reached) goal = next;
+            queue.push(next);
+        }
+    }
+    if (goal < 0) {
+        std::printf("no way\n");
+        return 4;
+    }
+    std::vector<int> way;
+    for (int at = goal; at != start; at = from[static_cast<std::size_t>(at)]) way.push_back(at);
+    way.push_back(start);
+    std::vector<int> moves;  // index into steps, start to goal
+    for (std::size_t i = way.size() - 1; i > 0; --i)
+        for (int k = 0; k < 4; ++k)
+            if (way[i] + steps[k] == way[i - 1]) moves.push_back(k);
+    std::size_t run = 1;
+    while (run < moves.size() && moves[run] == moves[0]) ++run;
+    int runs = 1, fresh = 0;
+    for (std::size_t i = 1; i < moves.size(); ++i) runs += moves[i] != moves[i - 1];
+    for (std::size_t i = 1; i <= run; ++i) {
+        const Look l = board[static_cast<std::size_t>(way[way.size() - 1 - i])];
+        fresh += l != TRAIL && l != PLAYER;
+    }
+    static const char* names[4] = {"Up", "Down", "Left", "Right"};
+    std::printf("run %s %zu\nremaining %d\nnew %d\n", names[moves[0]], run, runs, fresh);
+    return 0;
+}
