@@ -36,8 +36,9 @@ std::vector<SDL_Scancode> scancodes_of[256];
 void handle_event(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
-            // Close button, SIGTERM or SIGINT: saves happen between polls, so none is cut short.
-            SDL_Quit();
+            // Close button, SIGTERM or SIGINT: saves happen between polls, so none is cut short. No
+            // SDL_Quit: the X server tidies up after the process, and talking to a server that is
+            // itself shutting down can hang.
             std::exit(0);
         case SDL_KEYDOWN:
             input_arrived = true;
