@@ -4,7 +4,8 @@
 //   Prints "player X Y", "exit X Y", "trail N" (green cells, the player's included), then the first
 //   straight run of a shortest way to the exit or to the nearest poison pellet as "run DIR STEPS"
 //   (DIR one of Up Down Left Right), "remaining RUNS", and "new N": cells of that run not yet trail.
-//   Exits 3 when the shot shows no board with exactly one player.
+//   Exits 5 when the shot shows no board at all, 3 when the board shows no single player (a pellet
+//   may be passing over it), 4 when no way leads to the target.
 #include <cstdio>
 #include <cstring>
 #include <queue>
@@ -56,6 +57,14 @@ int main(int argc, char** argv) {
             trail += l == TRAIL || l == PLAYER;
             others += l == OTHER;
         }
+    // The outer wall, its two gaps aside, tells a board from any other screen.
+    int border_walls = 0;
+    for (int x = 1; x <= WIDTH; ++x) border_walls += (cell(x, 1) == WALL) + (cell(x, HEIGHT) == WALL);
+    for (int y = 2; y < HEIGHT; ++y) border_walls += (cell(1, y) == WALL) + (cell(WIDTH, y) == WALL);
+    if (border_walls < 2 * (WIDTH + HEIGHT) - 8) {
+        std::printf("no board\n");
+        return 5;
+    }
     if (players != 1 || others > 0) {
         std::printf("players %d unknown %d\n", players, others);
         return 3;

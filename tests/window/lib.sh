@@ -44,6 +44,7 @@ done
 export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/.local/share XDG_CONFIG_HOME=$WORK/home/.config APPDATA=$WORK/appdata
 mkdir -p "$HOME" "$APPDATA"
 unset KELVARAN_ATTEMPT_SECONDS KELVARAN_TRACE
+export LSAN_OPTIONS="suppressions=$SOURCE_DIR/tests/window/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # Runs "$@" every 0.1 s until it succeeds or TIMEOUT seconds pass.
 poll_until() {
@@ -152,9 +153,20 @@ board_value() { awk -v k="$1" -v n="${2:-2}" '$1 == k {print $n}' "$WORK/board";
 # the board goes away (exit reached, or a life lost). Checks every reading of the player's square
 # against the run just held. EXPECTED_TRAIL is the trail the level-complete screen must count.
 walk_to() {
-    local ROUTE_TARGET=$1 dir="" steps=0 x y last_x="" last_y="" dx dy k
+    local ROUTE_TARGET=$1 dir="" steps=0 x y last_x="" last_y="" dx dy k status tries=0
     EXPECTED_TRAIL=""
-    while board_shown; do
+    while :; do
+        board_shown
+        status=$?
+        [ $status -eq 5 ] && return 0
+        if [ $status -ne 0 ]; then
+            # A pellet over the player, or no way to a poison pellet for now: look again shortly.
+            tries=$((tries + 1))
+            [ $tries -gt 300 ] && fail "the board stays unreadable: $(cat "$WORK/board")"
+            sleep 0.1
+            continue
+        fi
+        tries=0
         x=$(board_value player) y=$(board_value player 3)
         if [ -n "$dir" ]; then
             dx=$((x - last_x)) dy=$((y - last_y))
@@ -166,7 +178,6 @@ walk_to() {
                 fail "the player went from $last_x,$last_y to $x,$y holding $dir for $steps steps"
         fi
         dir=$(board_value run) steps=$(board_value run 3)
-        [ -n "$dir" ] || fail "no way on the board: $(cat "$WORK/board")"
         if [ "$ROUTE_TARGET" = exit ] && [ "$(board_value remaining)" -eq 1 ]; then
             EXPECTED_TRAIL=$(($(board_value trail) + $(board_value new)))
         fi
