@@ -41,13 +41,13 @@ void draw_cell(int row, int column, uint8_t ch) {
     text_cells[row - 1][column - 1] = TextCell{ch, foreground, background};
 }
 
-// Printing past column 100 continues on the next row; nothing is drawn below row 75.
+// Printing past column 100 continues on the next row; nothing is drawn off the grid.
 void put_char(uint8_t ch) {
     if (cursor_column > TEXT_COLUMNS) {
         cursor_column = 1;
         ++cursor_row;
     }
-    if (cursor_row >= 1 && cursor_row <= TEXT_ROWS) draw_cell(cursor_row, cursor_column, ch);
+    if (cursor_row >= 1 && cursor_row <= TEXT_ROWS && cursor_column >= 1) draw_cell(cursor_row, cursor_column, ch);
     ++cursor_column;
 }
 

@@ -85,7 +85,7 @@ HighScoreTable table_with_scores(std::initializer_list<uint32_t> scores) {
     int rank = 1;
     for (uint32_t score : scores) {
         HighScoreEntry& entry = table.entries[rank - 1];
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "P%d", rank);
         store_text(entry.name, SCORE_NAME_WIDTH, name);
         store_text(entry.date, SCORE_DATE_WIDTH, "02-03-2004");
