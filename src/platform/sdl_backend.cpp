@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,10 @@ bool sys_open_screen(bool windowed) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // The game is one window; a fullscreen game should not minimise when another window is clicked.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SDL only turns signals it finds at their default into SDL_QUIT; a launcher's background job
+    // starts with SIGINT ignored, and the game must still end on it.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "kelvaran: cannot open the screen: %s\n", SDL_GetError());
         return false;

@@ -1,0 +1,83 @@
+# A game lost to the end: level 1 walked for a score, then lives lost by waiting out a shortened
+# attempt and by walking into poison pellets, down to game over; the name typed goes into the score
+# file, byte for byte, and the high-score screen shows it after a restart.
+source "$(dirname "$0")/lib.sh"
+# Long enough to walk level 1 on a loaded machine, short enough to wait one attempt out.
+export KELVARAN_ATTEMPT_SECONDS=120
+
+start_x 1024x768
+golden title
+start_game /W
+expect_screen title window
+press Return
+poll_until screen_shows "Press Enter to continue" || fail "no level 1 intro"
+press Return
+deadline=$((SECONDS + 780))
+walked=no waited=0
+while :; do
+    [ $SECONDS -ge $deadline ] && fail "no game over within 13 minutes"
+    if screen_shows "G A M E   O V E R"; then
+        break
+    elif grep -q "C O M P L E T E" "$WORK/seen.txt"; then
+        walked=yes
+        score=$(grep "TOTAL SCORE =" "$WORK/seen.txt" | cut -d'|' -f2 | grep -o '[0-9][0-9]*')
+        poll_until screen_shows "Press Enter to continue" && press Return
+        echo "ok: level 1 walked for $score points"
+    elif grep -q "Press Enter to continue" "$WORK/seen.txt"; then
+        grep -q "Y O U   D I E D" "$WORK/seen.txt" && echo "a life lost: $(grep -o 'You have [0-9]* lives remaining\|You have one life left' "$WORK/seen.txt" | head -n 1)"
+        press Return
+        sleep 0.5
+    elif board_shown; then
+        if [ $walked = no ]; then
+            walk_to exit
+        elif [ $waited -lt 1 ]; then
+            # One life runs out of time; the rest go to poison pellets, which is quicker.
+            waited=1
+            TIMEOUT=180 poll_until screen_shows "Y O U   D I E D" || fail "the shortened attempt did not run out"
+            echo "ok: a life ran out of time"
+        else
+            walk_to poison
+        fi
+    else
+        sleep 0.2
+    fi
+done
+[ $walked = yes ] || fail "game over before level 1 was walked"
+poll_until screen_shows "Enter your name:" || fail "a score of $score asks for no name"
+grep -q "FINAL SCORE = $score " "$WORK/seen.txt" || fail "the final score is not $score"
+xdotool type --delay 60 "Tester"
+press Return
+expect_screen title window
+echo "ok: name entered"
+
+file=$APPDATA/Kelvaran/Scores.dat
+[ -f "$file" ] || fail "no score file at $file"
+# le VALUE BYTES: the value little-endian, as the file stores numbers.
+le() { local v=$1 n=$2 i; for ((i = 0; i < n; i++)); do printf "\\$(printf %03o $(((v >> (8 * i)) & 255)))"; done; }
+{
+    printf 'Tester\0\0\0\0\0\0\0\0\0\0\0\0\0\0%s' "$(date +%m-%d-%Y)"
+    le 1 2
+    le "$score" 4
+    for _ in 1 2 3 4 5 6 7 8 9; do
+        printf '<EMPTY>             01/01/1980'
+        le 0 6
+    done
+} >"$WORK/expected.dat"
+cmp "$WORK/expected.dat" "$file" || {
+    od -c "$file" | head -n 8 >&2
+    fail "the score file does not hold the expected 360 bytes"
+}
+echo "ok: score file, $(stat -c %s "$file") bytes as expected"
+press Escape
+expect_exit 0
+
+start_game /W
+expect_screen title window
+press h
+poll_until screen_shows "Tester" || fail "the high-score screen does not show Tester after a restart"
+grep "Tester" "$WORK/seen.txt" | grep -q " $score" || fail "the high-score screen does not show $score for Tester"
+echo "ok: high-score screen after a restart: $(grep Tester "$WORK/seen.txt" | cut -d'|' -f2 | tr -s ' ')"
+press Escape
+expect_screen title window
+press Escape
+expect_exit 0
