@@ -76,7 +76,7 @@ void pump_events() {
 // Returns at once when an event is handled.
 void wait_events_until(double deadline) {
     if (!window) return;
-    present_if_due(monotonic_seconds());
+    present_if_due(monotonic_seconds(), true);
     double now = monotonic_seconds();
     double until = std::min(deadline, present_next_due(now));
     int ms = static_cast<int>(std::ceil((until - now) * 1000.0));
@@ -86,14 +86,14 @@ void wait_events_until(double deadline) {
         handle_event(e);
         pump_events();
     }
-    present_if_due(monotonic_seconds());
+    present_if_due(monotonic_seconds(), true);
 }
 
 // The quick service every polling call gives: new events in, the frame out if it changed.
 void service() {
     if (!window) return;
     pump_events();
-    present_if_due(monotonic_seconds());
+    present_if_due(monotonic_seconds(), false);
 }
 
 }  // namespace
@@ -174,8 +174,10 @@ void sys_wait_any_key() {
 }
 
 void sys_idle_until(double clock_time) {
-    service();
     if (!window) return;
+    // The pass is complete: what it drew may be shown at once.
+    pump_events();
+    present_if_due(monotonic_seconds(), true);
     const double deadline = clock_time - clock_base();
     input_arrived = false;
     // Sleep in whole milliseconds up to just short of the deadline, then wait out the rest
@@ -187,7 +189,7 @@ void sys_idle_until(double clock_time) {
             wait_events_until(deadline - 0.0015);
             continue;
         }
-        present_if_due(now);
+        present_if_due(now, true);
         const double end = std::min(deadline, present_next_due(now));
         timespec ts{static_cast<time_t>(end), static_cast<long>((end - std::floor(end)) * 1e9)};
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);

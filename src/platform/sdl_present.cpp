@@ -116,9 +116,10 @@ SDL_Window* present_open(bool windowed) {
     return window;
 }
 
-void present_if_due(double now) {
+void present_if_due(double now, bool waiting) {
     note_changes(now);
-    if (pending && !hidden && now - last_present >= frame_interval) present(now);
+    if (!pending || hidden || now - last_present < frame_interval) return;
+    if (waiting || now - pending_since >= frame_interval) present(now);
 }
 
 double present_next_due(double now) {
