@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <vector>
 
 #include "platform/headless.h"
+#include "platform/key_queue.h"
 #include "platform/platform.h"
 #include "platform/random_tape.h"
 #include "platform/screen_buffer.h"
@@ -27,11 +27,7 @@ constexpr uint64_t SPIN_LIMIT = 50'000'000;
 double now = HEADLESS_START_TIME;
 std::vector<Event> events;  // kept sorted by (at, order)
 uint64_t next_order = 0;
-std::deque<std::string> queue;
 bool held[256] = {};
-uint64_t presses = 0;
-int empty_reads = 0;
-uint64_t draws_at_empty_read = 0;
 uint64_t polls_since_move = 0;
 std::function<void(HeadlessWait)> driver;
 bool screen_open = false, windowed = false, pointer_hidden = false, icon_set = false;
@@ -63,8 +59,8 @@ void key_down(int scan) {
     if (scan < 0 || scan > 255) return;
     held[scan] = true;
     std::string key = key_string_for_scan(scan);
-    if (!key.empty()) queue.push_back(key);
-    ++presses;
+    if (!key.empty()) key_queue_push(key);
+    key_queue_count_press();
 }
 
 void deliver_due() {
@@ -73,11 +69,11 @@ void deliver_due() {
         Event& e = events[n++];
         switch (e.kind) {
             case EventKind::press:
-                queue.push_back(e.key);
-                ++presses;
+                key_queue_push(e.key);
+                key_queue_count_press();
                 break;
             case EventKind::repeat:
-                queue.push_back(e.key);
+                key_queue_push(e.key);
                 break;
             case EventKind::down:
                 key_down(e.scan);
@@ -119,10 +115,8 @@ void block(HeadlessWait why, double deadline = std::numeric_limits<double>::infi
 void headless_reset(uint64_t seed) {
     now = HEADLESS_START_TIME;
     events.clear();
-    queue.clear();
+    key_queue_clear();
     std::fill(std::begin(held), std::end(held), false);
-    presses = 0;
-    empty_reads = 0;
     polls_since_move = 0;
     driver = nullptr;
     screen_open = windowed = pointer_hidden = icon_set = false;
@@ -157,7 +151,7 @@ void headless_set_held(int scan_code, bool down) {
 void headless_set_driver(std::function<void(HeadlessWait)> d) { driver = std::move(d); }
 
 std::size_t headless_pending_events() { return events.size(); }
-std::size_t headless_queued_keys() { return queue.size(); }
+std::size_t headless_queued_keys() { return key_queue_size(); }
 bool headless_screen_open() { return screen_open; }
 bool headless_windowed() { return windowed; }
 bool headless_pointer_hidden() { return pointer_hidden; }
@@ -175,18 +169,8 @@ void sys_hide_pointer() { pointer_hidden = true; }
 
 std::string sys_read_key() {
     poll();
-    // A second empty read with nothing drawn in between means the game is waiting for a key.
-    if (screen_draw_count() != draws_at_empty_read) empty_reads = 0;
-    if (queue.empty() && empty_reads > 0) block(HeadlessWait::key);
-    if (queue.empty()) {
-        ++empty_reads;
-        draws_at_empty_read = screen_draw_count();
-        return "";
-    }
-    empty_reads = 0;
-    std::string key = std::move(queue.front());
-    queue.pop_front();
-    return key;
+    if (key_queue_waiting()) block(HeadlessWait::key);
+    return key_queue_take();
 }
 
 bool sys_key_held(int scan_code) {
@@ -196,8 +180,8 @@ bool sys_key_held(int scan_code) {
 
 void sys_wait_any_key() {
     poll();
-    uint64_t before = presses;
-    while (presses == before) block(HeadlessWait::any_key);
+    uint64_t before = key_queue_presses();
+    while (key_queue_presses() == before) block(HeadlessWait::any_key);
 }
 
 void sys_idle_until(double clock_time) {

@@ -8,10 +8,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "platform/key_queue.h"
 #include "platform/platform.h"
 #include "platform/screen_buffer.h"
 #include "platform/sdl_clock.h"
@@ -26,10 +26,6 @@ namespace {
 constexpr int WAIT_CAP_MS = 100;
 
 SDL_Window* window = nullptr;
-std::deque<std::string> queue;
-uint64_t presses = 0;  // key downs that are not auto-repeats
-int empty_reads = 0;
-uint64_t draws_at_empty_read = 0;
 bool input_arrived = false;  // a keyboard event since sys_idle_until began
 // Set-1 code -> the SDL scancodes that read as it, for sys_key_held.
 std::vector<SDL_Scancode> scancodes_of[256];
@@ -47,15 +43,15 @@ void handle_event(const SDL_Event& e) {
                 if (!e.key.repeat) present_toggle_fullscreen();
                 return;
             }
-            if (!e.key.repeat) ++presses;
-            for (std::string& key : sdl_event_keys(e)) queue.push_back(std::move(key));
+            if (!e.key.repeat) key_queue_count_press();
+            for (std::string& key : sdl_event_keys(e)) key_queue_push(std::move(key));
             return;
         case SDL_KEYUP:
             input_arrived = true;
             return;
         case SDL_TEXTINPUT:
             input_arrived = true;
-            for (std::string& key : sdl_event_keys(e)) queue.push_back(std::move(key));
+            for (std::string& key : sdl_event_keys(e)) key_queue_push(std::move(key));
             return;
         case SDL_WINDOWEVENT:
             // Keys held while another window has the keyboard would otherwise stay down for good.
@@ -143,19 +139,9 @@ void sys_hide_pointer() {
 
 std::string sys_read_key() {
     service();
-    // A second empty read with nothing drawn in between means the game is waiting for a key:
-    // sleep until something happens instead of spinning.
-    if (screen_draw_count() != draws_at_empty_read) empty_reads = 0;
-    if (queue.empty() && empty_reads > 0) wait_events_until(monotonic_seconds() + WAIT_CAP_MS / 1000.0);
-    if (queue.empty()) {
-        ++empty_reads;
-        draws_at_empty_read = screen_draw_count();
-        return "";
-    }
-    empty_reads = 0;
-    std::string key = std::move(queue.front());
-    queue.pop_front();
-    return key;
+    // The game waits for a key: sleep until something happens instead of spinning.
+    if (key_queue_waiting()) wait_events_until(monotonic_seconds() + WAIT_CAP_MS / 1000.0);
+    return key_queue_take();
 }
 
 bool sys_key_held(int scan_code) {
@@ -169,8 +155,8 @@ bool sys_key_held(int scan_code) {
 
 void sys_wait_any_key() {
     service();
-    const uint64_t before = presses;
-    while (window && presses == before) wait_events_until(monotonic_seconds() + WAIT_CAP_MS / 1000.0);
+    const uint64_t before = key_queue_presses();
+    while (window && key_queue_presses() == before) wait_events_until(monotonic_seconds() + WAIT_CAP_MS / 1000.0);
 }
 
 void sys_idle_until(double clock_time) {

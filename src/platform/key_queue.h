@@ -1,0 +1,19 @@
+#pragma once
+// The key queue both backends keep under the game: key strings in arrival order, a count of
+// real presses (auto-repeats excluded) for sys_wait_any_key, and the rule that tells a key
+// wait from a single poll.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+void key_queue_push(std::string key);
+// A key going down that is not an auto-repeat.
+void key_queue_count_press();
+uint64_t key_queue_presses();
+std::size_t key_queue_size();
+// True when the queue is empty and the previous read found it empty too, with nothing drawn in
+// between: the game is waiting for a key, and the backend may sleep until one comes.
+bool key_queue_waiting();
+// The oldest key, or "" (remembered for key_queue_waiting) when there is none.
+std::string key_queue_take();
+void key_queue_clear();
