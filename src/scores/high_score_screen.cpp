@@ -55,13 +55,6 @@ void draw_entries() {
     print_centered(56, FOOTER);
 }
 
-std::string read_upper_key() {
-    for (;;) {
-        std::string key = sys_read_key();
-        if (!key.empty()) return upper_case(key);
-    }
-}
-
 // The table rows and the footer give way to the question; the heading and the rules stay.
 void blank_table() {
     const std::string blanks(60, ' ');
@@ -85,13 +78,13 @@ void show_high_scores() {
         drain_keys();
         std::string key;
         do {
-            key = read_upper_key();
+            key = upper_case(next_key());
         } while (key != KEY_C && key != KEY_ESC);
         if (key == KEY_ESC) return;
         blank_table();
         print_centered(QUESTION_ROW, QUESTION);
         drain_keys();
-        std::string answer = read_upper_key();
+        std::string answer = upper_case(next_key());
         if (answer == KEY_Y) reset_scores();
         print_at(QUESTION_ROW, 1, std::string(100, ' '), true);
         if (answer == KEY_ESC) return;

@@ -17,13 +17,6 @@ std::string without_trailing_spaces(std::string text) {
     return text;
 }
 
-std::string read_one_key() {
-    for (;;) {
-        std::string key = sys_read_key();
-        if (!key.empty()) return key;
-    }
-}
-
 }  // namespace
 
 void enter_name() {
@@ -37,7 +30,7 @@ void enter_name() {
     for (;;) {
         sys_locate(FIELD_ROW, FIELD_COLUMN);
         sys_print(line, true);
-        std::string key = read_one_key();
+        std::string key = next_key();
         unsigned char code = static_cast<unsigned char>(key[0]);
         if (code >= 32 && code <= 126) {
             if (next < SCORE_NAME_WIDTH) line[next++] = key[0];

@@ -38,6 +38,13 @@ void drain_keys() {
     }
 }
 
+std::string next_key() {
+    for (;;) {
+        std::string key = sys_read_key();
+        if (!key.empty()) return key;
+    }
+}
+
 namespace {
 
 void wait_for(std::string_view wanted) {

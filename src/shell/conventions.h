@@ -46,6 +46,8 @@ void print_centered(int row, std::string_view text, bool line_feed = true);
 std::string upper_case(std::string text);
 
 void drain_keys();
+// Polls the key queue until a key comes, and returns it.
+std::string next_key();
 void wait_for_enter();
 void wait_for_esc();
 

@@ -120,8 +120,7 @@ void draw_title_screen() {
 void main_menu() {
     draw_title_screen();
     for (;;) {
-        std::string key = upper_case(sys_read_key());
-        if (key.empty()) continue;
+        std::string key = upper_case(next_key());
         if (key == KEY_ENTER) {
             run_game();
             draw_title_screen();
