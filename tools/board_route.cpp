@@ -8,9 +8,10 @@
 //   may be passing over it), 4 when no way leads to the target.
 #include <cstdio>
 #include <cstring>
-#include <queue>
 #include <vector>
 
+#include "autopilot.h"
+#include "maze/game_state.h"
 #include "platform/platform.h"
 #include "screen_image.h"
 
@@ -79,43 +80,28 @@ int main(int argc, char** argv) {
         }
     std::printf("player %d %d\nexit %d %d\ntrail %d\n", px, py, ex, ey, trail);
     const bool to_poison = std::strcmp(argv[2], "poison") == 0;
-    std::vector<int> from(board.size(), -1);
-    std::queue<int> queue;
-    const int start = py * (WIDTH + 2) + px;
-    from[static_cast<std::size_t>(start)] = start;
-    queue.push(start);
-    int goal = -1;
-    const int steps[4] = {-(WIDTH + 2), WIDTH + 2, -1, 1};
-    while (!queue.empty() && goal < 0) {
-        const int at = queue.front();
-        queue.pop();
-        for (int step : steps) {
-            const int next = at + step;
-            if (board[static_cast<std::size_t>(next)] == WALL || from[static_cast<std::size_t>(next)] >= 0) continue;
-            from[static_cast<std::size_t>(next)] = at;
-            const bool reached =
-                to_poison ? board[static_cast<std::size_t>(next)] == POISON : next == ey * (WIDTH + 2) + ex;
-            if (reached) goal = next;
-            queue.push(next);
-        }
-    }
-    if (goal < 0) {
+    MazeGrid grid{};
+    for (int y = 1; y <= HEIGHT; ++y)
+        for (int x = 1; x <= WIDTH; ++x) maze_cell(grid, x, y) = cell(x, y) == WALL ? CELL_WALL : CELL_OPEN;
+    const std::vector<Cell> way = find_path(grid, {px, py}, [&](Cell c) {
+        return to_poison ? cell(c.x, c.y) == POISON : c == Cell{ex, ey};
+    });
+    if (way.size() < 2) {
         std::printf("no way\n");
         return 4;
     }
-    std::vector<int> way;
-    for (int at = goal; at != start; at = from[static_cast<std::size_t>(at)]) way.push_back(at);
-    way.push_back(start);
-    std::vector<int> moves;  // index into steps, start to goal
-    for (std::size_t i = way.size() - 1; i > 0; --i)
-        for (int k = 0; k < 4; ++k)
-            if (way[i] + steps[k] == way[i - 1]) moves.push_back(k);
+    // Direction of each move, start to goal, as an index into names.
+    std::vector<int> moves;
+    for (std::size_t i = 1; i < way.size(); ++i) {
+        const int dx = way[i].x - way[i - 1].x, dy = way[i].y - way[i - 1].y;
+        moves.push_back(dy < 0 ? 0 : dy > 0 ? 1 : dx < 0 ? 2 : 3);
+    }
     std::size_t run = 1;
     while (run < moves.size() && moves[run] == moves[0]) ++run;
     int runs = 1, fresh = 0;
     for (std::size_t i = 1; i < moves.size(); ++i) runs += moves[i] != moves[i - 1];
     for (std::size_t i = 1; i <= run; ++i) {
-        const Look l = board[static_cast<std::size_t>(way[way.size() - 1 - i])];
+        const Look l = cell(way[i].x, way[i].y);
         fresh += l != TRAIL && l != PLAYER;
     }
     static const char* names[4] = {"Up", "Down", "Left", "Right"};

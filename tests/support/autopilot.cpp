@@ -7,16 +7,20 @@
 #include "platform/random_tape.h"
 #include "shell/conventions.h"
 
-std::vector<Cell> find_path(const MazeGrid& grid, Cell from, Cell to) {
+std::vector<Cell> find_path(const MazeGrid& grid, Cell from, const std::function<bool(Cell)>& is_goal) {
     std::vector<int> previous(MAZE_CELLS, -1);
     auto index = [](Cell c) { return (c.x - 1) * MAZE_HEIGHT + (c.y - 1); };
     std::deque<Cell> frontier{from};
     previous[index(from)] = index(from);
     const int dx[4] = {0, 1, 0, -1}, dy[4] = {-1, 0, 1, 0};
+    Cell to{0, 0};
     while (!frontier.empty()) {
         Cell c = frontier.front();
         frontier.pop_front();
-        if (c == to) break;
+        if (!(c == from) && is_goal(c)) {
+            to = c;
+            break;
+        }
         for (int d = 0; d < 4; ++d) {
             Cell n{c.x + dx[d], c.y + dy[d]};
             if (!on_board(n.x, n.y) || maze_cell(grid, n.x, n.y) == CELL_WALL || previous[index(n)] >= 0) continue;
@@ -24,7 +28,7 @@ std::vector<Cell> find_path(const MazeGrid& grid, Cell from, Cell to) {
             frontier.push_back(n);
         }
     }
-    if (previous[index(to)] < 0) return {};
+    if (to.x == 0) return {};
     std::vector<Cell> path{to};
     for (int i = index(to); i != index(from); i = previous[i]) {
         int p = previous[i];
@@ -32,6 +36,11 @@ std::vector<Cell> find_path(const MazeGrid& grid, Cell from, Cell to) {
     }
     std::reverse(path.begin(), path.end());
     return path;
+}
+
+std::vector<Cell> find_path(const MazeGrid& grid, Cell from, Cell to) {
+    if (from == to) return {from};
+    return find_path(grid, from, [to](Cell c) { return c == to; });
 }
 
 void autopilot_release() {

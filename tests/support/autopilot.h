@@ -2,11 +2,14 @@
 // A scripted player for headless games: finds a path through the current maze
 // and holds the arrow keys to walk it, one cell per movement step.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "game_fixtures.h"
 
-// Shortest open path between two cells (both included); empty when there is none.
+// Shortest open path from `from` to the nearest other cell where is_goal holds (both ends
+// included); empty when there is none.
+std::vector<Cell> find_path(const MazeGrid& grid, Cell from, const std::function<bool(Cell)>& is_goal);
 std::vector<Cell> find_path(const MazeGrid& grid, Cell from, Cell to);
 
 struct Autopilot {
