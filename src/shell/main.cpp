@@ -1,23 +1,34 @@
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "shell/main_menu.h"
+#include "shell/options.h"
 #include "shell/start_up.h"
+#include "shell/version.h"
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf(
-                "usage: kelvaran [/W]   (/W anywhere in the arguments opens a window instead of full screen)\n");
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("kelvaran 1.02\n");
-            return 0;
-        }
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> rest;
+    std::string error;
+    if (!parse_options(args, options, rest, error)) {
+        std::fprintf(stderr, "kelvaran: %s\n%.*s\n", error.c_str(), static_cast<int>(usage_line().size()),
+                     usage_line().data());
+        return 2;
     }
-    sys_set_arguments(argc, argv);
+    if (options.help) {
+        std::fputs(help_text().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("kelvaran %.*s\n", static_cast<int>(GAME_VERSION.size()), GAME_VERSION.data());
+        return 0;
+    }
+    // The /W search sees only what the options left.
+    std::vector<char*> kept{argc > 0 ? argv[0] : nullptr};
+    for (std::string& arg : rest) kept.push_back(arg.data());
+    sys_set_arguments(static_cast<int>(kept.size()), kept.data());
     start_up();
     main_menu();
     return 0;

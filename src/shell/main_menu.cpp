@@ -7,6 +7,7 @@
 #include "scores/high_score_screen.h"
 #include "shell/conventions.h"
 #include "shell/help_screen.h"
+#include "shell/version.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ void draw_title_screen() {
     }
 
     sys_set_colors(COLOR_CYAN, COLOR_BLACK);
-    print_centered(27, "KELVARAN 1.02");
+    print_centered(27, "KELVARAN " + std::string(GAME_VERSION));
     print_centered(29, "A maze of a hundred rows, five minutes on the clock");
     print_centered(31, "Written by the Kelvaran developers");
     print_centered(33, "Free to play, free to share");

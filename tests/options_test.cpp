@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/options.h"
+
+namespace {
+
+struct Parsed {
+    bool ok;
+    GameOptions options;
+    std::vector<std::string> rest;
+    std::string error;
+};
+
+Parsed parse(std::vector<std::string> args) {
+    Parsed p{};
+    p.ok = parse_options(args, p.options, p.rest, p.error);
+    return p;
+}
+
+TEST(Options, ValuesJoinedOrSeparateAndTheRestKeptForTheWindowSearch) {
+    Parsed p = parse({"-x/Wy", "--record=/home/w/run.krec", "--seed", "42", "a", "--speed", "16", "-w",
+                      "--palette=deutan", "--wasd", "--scale", "3", "--integer-scale"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.record_path, "/home/w/run.krec");
+    EXPECT_TRUE(p.options.seed_given);
+    EXPECT_EQ(p.options.seed, 42u);
+    EXPECT_EQ(p.options.speed, 16);
+    EXPECT_EQ(p.options.palette, "deutan");
+    EXPECT_TRUE(p.options.wasd);
+    EXPECT_EQ(p.options.scale, 3);
+    EXPECT_TRUE(p.options.integer_scale);
+    EXPECT_EQ(p.rest, (std::vector<std::string>{"-x/Wy", "a", "-w"}));
+}
+
+TEST(Options, DoubleDashEndsTheOptions) {
+    Parsed p = parse({"--wasd", "--", "--seed", "/W"});
+    ASSERT_TRUE(p.ok);
+    EXPECT_TRUE(p.options.wasd);
+    EXPECT_FALSE(p.options.seed_given);
+    EXPECT_EQ(p.rest, (std::vector<std::string>{"--seed", "/W"}));
+}
+
+TEST(Options, LastOfWindowAndFullscreenWins) {
+    EXPECT_TRUE(parse({"--fullscreen", "--window"}).options.window);
+    EXPECT_FALSE(parse({"--fullscreen", "--window"}).options.fullscreen);
+    EXPECT_TRUE(parse({"--window", "--fullscreen"}).options.fullscreen);
+}
+
+TEST(Options, Errors) {
+    const std::vector<std::string> bad[] = {
+        {"--nope"},     {"--seed"},        {"--seed=x"},    {"--seed=-1"},       {"--speed=0"},
+        {"--speed=17"}, {"--scale=7"},     {"--scale=1.5"}, {"--palette=sepia"}, {"--wasd=1"},
+        {"--record="},  {"--help=please"}, {"--replay"},    {"--Seed=1"},        {"--seed=18446744073709551616"},
+    };
+    for (const auto& args : bad) {
+        Parsed p = parse(args);
+        EXPECT_FALSE(p.ok) << args[0];
+        EXPECT_FALSE(p.error.empty()) << args[0];
+    }
+}
+
+TEST(Options, HelpListsEveryOption) {
+    const std::string help = help_text();
+    for (const OptionSpec& spec : option_specs())
+        EXPECT_NE(help.find("--" + std::string(spec.name)), std::string::npos) << spec.name;
+}
+
+}  // namespace
