@@ -13,4 +13,4 @@ kelvaran_install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-KELVARAN_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev)
+KELVARAN_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev)
