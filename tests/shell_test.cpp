@@ -41,7 +41,7 @@ TEST(StartUp, OpensTheScreenInTheModeTheArgumentsAsk) {
         sys_set_arguments(static_cast<int>(argv.size()), argv.data());
         start_up();
         EXPECT_TRUE(headless_screen_open());
-        EXPECT_EQ(headless_windowed(), windowed);
+        EXPECT_EQ(headless_screen_request().windowed, windowed);
         EXPECT_TRUE(headless_icon_set());
         EXPECT_TRUE(headless_pointer_hidden());
     }

@@ -19,7 +19,7 @@
 int main(int argc, char** argv) {
     headless_reset(1);
     init_constants();
-    sys_open_screen(true);
+    sys_open_screen(ScreenRequest{.windowed = true});
     static std::string ppm_path;
     int first_key = 1;
     if (argc > 2 && std::strcmp(argv[1], "--ppm") == 0) {

@@ -5,7 +5,8 @@
 #include <string>
 
 // Same contracts as the sys_ functions of the same names in platform.h.
-bool backend_open_screen(bool windowed);
+struct ScreenRequest;
+bool backend_open_screen(const ScreenRequest& request);
 void backend_set_window_icon();
 void backend_hide_pointer();
 std::string backend_read_key();

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 inline constexpr double HEADLESS_START_TIME = 1000.0;
 
 // What the game is blocked on when the driver is called.
@@ -43,6 +45,7 @@ std::size_t headless_pending_events();
 // Keys waiting in the queue.
 std::size_t headless_queued_keys();
 bool headless_screen_open();
-bool headless_windowed();
+// What start_up asked sys_open_screen for.
+const ScreenRequest& headless_screen_request();
 bool headless_pointer_hidden();
 bool headless_icon_set();

@@ -3,8 +3,8 @@
 #include <limits>
 #include <vector>
 
-#include "platform/headless.h"
 #include "platform/backend.h"
+#include "platform/headless.h"
 #include "platform/key_queue.h"
 #include "platform/platform.h"
 #include "platform/random_tape.h"
@@ -31,7 +31,8 @@ uint64_t next_order = 0;
 bool held[256] = {};
 uint64_t polls_since_move = 0;
 std::function<void(HeadlessWait)> driver;
-bool screen_open = false, windowed = false, pointer_hidden = false, icon_set = false;
+bool screen_open = false, pointer_hidden = false, icon_set = false;
+ScreenRequest screen_request;
 
 // The string a real keyboard queues for a key going down.
 std::string key_string_for_scan(int scan) {
@@ -120,7 +121,8 @@ void headless_reset(uint64_t seed) {
     std::fill(std::begin(held), std::end(held), false);
     polls_since_move = 0;
     driver = nullptr;
-    screen_open = windowed = pointer_hidden = icon_set = false;
+    screen_open = pointer_hidden = icon_set = false;
+    screen_request = ScreenRequest{};
     random_stop_tape();
     sys_seed_random(seed);
     screen_reset();
@@ -154,13 +156,13 @@ void headless_set_driver(std::function<void(HeadlessWait)> d) { driver = std::mo
 std::size_t headless_pending_events() { return events.size(); }
 std::size_t headless_queued_keys() { return key_queue_size(); }
 bool headless_screen_open() { return screen_open; }
-bool headless_windowed() { return windowed; }
+const ScreenRequest& headless_screen_request() { return screen_request; }
 bool headless_pointer_hidden() { return pointer_hidden; }
 bool headless_icon_set() { return icon_set; }
 
-bool backend_open_screen(bool want_window) {
+bool backend_open_screen(const ScreenRequest& request) {
     screen_open = true;
-    windowed = want_window;
+    screen_request = request;
     return true;
 }
 

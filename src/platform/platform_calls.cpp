@@ -2,7 +2,7 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 
-bool sys_open_screen(bool windowed) { return backend_open_screen(windowed); }
+bool sys_open_screen(const ScreenRequest& request) { return backend_open_screen(request); }
 
 void sys_set_window_icon() { backend_set_window_icon(); }
 

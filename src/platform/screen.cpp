@@ -14,29 +14,32 @@ int cursor_column = 1;
 uint32_t foreground = 0xFFFFFFFF;
 uint32_t background = 0;
 bool dirty = false;
+uint8_t dirty_cells[TEXT_ROWS][TEXT_COLUMNS];
 uint64_t draw_count = 0;
 
 // Every drawing call counts, but only a changed pixel makes the frame dirty: printing the same
 // clock text again each pass must not cost a present.
 void touched() { ++draw_count; }
 
-void set_pixel(uint32_t& pixel, uint32_t color) {
-    if (pixel != color) {
-        pixel = color;
+// The cell of a changed pixel is noted too, so a present can redo just the cells that changed.
+void set_pixel(int index, uint32_t color) {
+    if (pixels[index] != color) {
+        pixels[index] = color;
         dirty = true;
+        dirty_cells[index / (SCREEN_WIDTH * 8)][index % SCREEN_WIDTH / 8] = 1;
     }
 }
 
 void put_pixel(int x, int y, uint32_t color) {
-    if (x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT) set_pixel(pixels[y * SCREEN_WIDTH + x], color);
+    if (x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT) set_pixel(y * SCREEN_WIDTH + x, color);
 }
 
 void draw_cell(int row, int column, uint8_t ch) {
     const uint8_t* glyph = FONT_CP437[ch];
-    uint32_t* top = pixels + (row - 1) * 8 * SCREEN_WIDTH + (column - 1) * 8;
+    const int top = (row - 1) * 8 * SCREEN_WIDTH + (column - 1) * 8;
     for (int gy = 0; gy < 8; ++gy) {
-        uint32_t* out = top + gy * SCREEN_WIDTH;
-        for (int gx = 0; gx < 8; ++gx) set_pixel(out[gx], (glyph[gy] & (0x80 >> gx)) ? foreground : background);
+        const int line = top + gy * SCREEN_WIDTH;
+        for (int gx = 0; gx < 8; ++gx) set_pixel(line + gx, (glyph[gy] & (0x80 >> gx)) ? foreground : background);
     }
     text_cells[row - 1][column - 1] = TextCell{ch, foreground, background};
 }
@@ -59,6 +62,7 @@ void sys_clear_screen() {
     cursor_row = 1;
     cursor_column = 1;
     dirty = true;
+    std::memset(dirty_cells, 1, sizeof dirty_cells);
     touched();
 }
 
@@ -119,7 +123,7 @@ void sys_fill_box(int x1, int y1, int x2, int y2, uint32_t color) {
     int left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), SCREEN_WIDTH - 1);
     int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), SCREEN_HEIGHT - 1);
     for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) set_pixel(pixels[y * SCREEN_WIDTH + x], color);
+        for (int x = left; x <= right; ++x) set_pixel(y * SCREEN_WIDTH + x, color);
     touched();
 }
 
@@ -140,10 +144,15 @@ bool screen_take_dirty() {
     return was;
 }
 
+const uint8_t* screen_dirty_cells() { return &dirty_cells[0][0]; }
+
+void screen_clear_dirty_cells() { std::memset(dirty_cells, 0, sizeof dirty_cells); }
+
 uint64_t screen_draw_count() { return draw_count; }
 
 void screen_reset() {
     sys_clear_screen();
     sys_set_colors(0xFFFFFFFF, 0);
     dirty = false;
+    screen_clear_dirty_cells();
 }

@@ -27,6 +27,10 @@ uint32_t screen_background();
 
 // True once after any drawing since the previous call: the SDL backend presents on it.
 bool screen_take_dirty();
+// TEXT_ROWS x TEXT_COLUMNS flags, row-major: 1 where a pixel of that 8x8 cell changed since
+// screen_clear_dirty_cells. The SDL backend rescales only those cells.
+const uint8_t* screen_dirty_cells();
+void screen_clear_dirty_cells();
 // Counts every drawing call; lets tests and the bench see that something was drawn.
 uint64_t screen_draw_count();
 // Back to program start: black pixels, empty text record, white on black, cursor 1,1.

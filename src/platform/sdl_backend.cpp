@@ -95,7 +95,7 @@ void service() {
 
 }  // namespace
 
-bool backend_open_screen(bool windowed) {
+bool backend_open_screen(const ScreenRequest& request) {
     const double began = monotonic_seconds();
     // One 800x600 frame a present needs no GPU: SDL's own renderer over the plain X framebuffer
     // starts in a few milliseconds and presents cheaper than OpenGL does without a GPU, where
@@ -118,7 +118,7 @@ bool backend_open_screen(bool windowed) {
         if (int set1 = sdl_set1_scan_code(static_cast<SDL_Scancode>(sc)))
             scancodes_of[set1].push_back(static_cast<SDL_Scancode>(sc));
     const double initialised = monotonic_seconds();
-    window = present_open(windowed);
+    window = present_open(request);
     trace_event("init", began, initialised);
     trace_event("open", initialised, monotonic_seconds());
     return window != nullptr;

@@ -1,11 +1,13 @@
 #pragma once
-// The window and the presenting of the shared framebuffer: a streaming
-// texture scaled with its 4:3 aspect kept, at most once per display frame,
-// and only when a pixel changed. Times are monotonic seconds.
+// The window and the presenting of the shared framebuffer: scaled with its 4:3 aspect kept into
+// the window surface, only the cells that changed, at most once per display frame and only when a
+// pixel changed. Times are monotonic seconds.
 #include <SDL.h>
 
-// Creates the window (800x600, or desktop full screen) and its renderer; nullptr after printing why not.
-SDL_Window* present_open(bool windowed);
+#include "platform/platform.h"
+
+// Creates the window (a multiple of 800x600, or desktop full screen); nullptr after printing why not.
+SDL_Window* present_open(const ScreenRequest& request);
 // Presents the framebuffer if it changed and a display frame has passed since the last present.
 // A game that is not `waiting` may be halfway through drawing a frame (the trail painted, the
 // player not yet): its changes are shown only once they have waited a whole frame.

@@ -18,7 +18,7 @@ void start_up() {
     init_constants();
     load_scores();
     const bool windowed = options.window || (!options.fullscreen && wants_window(sys_command_line()));
-    if (!sys_open_screen(windowed)) std::exit(1);
+    if (!sys_open_screen(ScreenRequest{windowed, options.scale, options.integer_scale})) std::exit(1);
     sys_set_window_icon();
     sys_hide_pointer();
 }
