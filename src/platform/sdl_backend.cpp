@@ -18,6 +18,7 @@
 #include "platform/sdl_clock.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_present.h"
+#include "platform/sdl_screenshot.h"
 #include "platform/sdl_trace.h"
 #include "platform/window_icon.h"
 
@@ -42,6 +43,11 @@ void handle_event(const SDL_Event& e) {
             input_arrived = true;
             if (sdl_is_fullscreen_toggle(e.key)) {
                 if (!e.key.repeat) present_toggle_fullscreen();
+                return;
+            }
+            // F12 is the screenshot on every screen, never a key of the game's.
+            if (e.key.keysym.sym == SDLK_F12) {
+                if (!e.key.repeat) screenshot_save();
                 return;
             }
             if (!e.key.repeat) key_queue_count_press();
