@@ -11,6 +11,10 @@ void key_queue_push(std::string key);
 void key_queue_count_press();
 uint64_t key_queue_presses();
 std::size_t key_queue_size();
+// Keys pushed and keys gone from the queue (taken, or cleared away) since the program began: key
+// number N (counting from 0) has been read once key_queue_taken() > N.
+uint64_t key_queue_pushed();
+uint64_t key_queue_taken();
 // True when the queue is empty and the previous read found it empty too, with nothing drawn in
 // between: the game is waiting for a key, and the backend may sleep until one comes.
 bool key_queue_game_is_waiting();

@@ -16,10 +16,12 @@
 #include "platform/platform.h"
 #include "platform/screen_buffer.h"
 #include "platform/sdl_clock.h"
+#include "platform/sdl_gamepad.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_present.h"
 #include "platform/sdl_screenshot.h"
 #include "platform/sdl_trace.h"
+#include "platform/sdl_virtual_pad.h"
 #include "platform/window_icon.h"
 
 namespace {
@@ -28,11 +30,15 @@ namespace {
 constexpr int WAIT_CAP_MS = 100;
 
 SDL_Window* window = nullptr;
-bool input_arrived = false;  // a keyboard event since sys_idle_until began
+bool input_arrived = false;  // a key or controller event since sys_idle_until began
 // Set-1 code -> the SDL scancodes that read as it, for sys_key_held.
 std::vector<SDL_Scancode> scancodes_of[256];
 
 void handle_event(const SDL_Event& e) {
+    if (gamepad_handle_event(e)) {
+        input_arrived = true;
+        return;
+    }
     switch (e.type) {
         case SDL_QUIT:
             // Close button, SIGTERM or SIGINT: saves happen between polls, so none is cut short. No
@@ -71,6 +77,7 @@ void handle_event(const SDL_Event& e) {
 }
 
 void pump_events() {
+    virtual_pad_poll();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle_event(e);
 }
@@ -79,6 +86,7 @@ void pump_events() {
 // Returns at once when an event is handled.
 void wait_events_until(double deadline) {
     if (!window) return;
+    virtual_pad_poll();
     present_if_due(monotonic_seconds(), true);
     double now = monotonic_seconds();
     double until = std::min(deadline, present_next_due(now));
@@ -123,6 +131,8 @@ bool backend_open_screen(const ScreenRequest& request) {
     for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
         if (int set1 = sdl_set1_scan_code(static_cast<SDL_Scancode>(sc)))
             scancodes_of[set1].push_back(static_cast<SDL_Scancode>(sc));
+    // Without controller support the keyboard still plays.
+    gamepad_open();
     const double initialised = monotonic_seconds();
     window = present_open(request);
     trace_event("init", began, initialised);
@@ -154,6 +164,7 @@ std::string backend_read_key() {
 bool backend_key_held(int scan_code) {
     service();
     if (scan_code < 0 || scan_code > 255) return false;
+    if (gamepad_key_held(scan_code)) return true;
     const Uint8* state = SDL_GetKeyboardState(nullptr);
     for (SDL_Scancode sc : scancodes_of[scan_code])
         if (state[sc]) return true;
