@@ -12,8 +12,10 @@
 #include "platform/screen_buffer.h"
 #include "play/board_palette.h"
 #include "play/play_level.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/keys.h"
 #include "shell/options.h"
+#include "shell/settings.h"
 #include "shell/start_up.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "play/board_palette.h"
 
-#include "shell/conventions.h"
+#include "shell/colors.h"
 
 namespace {
 

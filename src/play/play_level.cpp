@@ -9,8 +9,12 @@
 #include "play/board.h"
 #include "play/board_palette.h"
 #include "play/pellets.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/key_waits.h"
+#include "shell/keys.h"
 #include "shell/options.h"
+#include "shell/settings.h"
+#include "shell/text.h"
 
 namespace {
 
