@@ -1,6 +1,6 @@
 // Writes the man page from its template, with the OPTIONS section made from the same table as
 // --help, so the two cannot drift apart.
-// Usage: make_man TEMPLATE OUT      (the line "@OPTIONS@" in TEMPLATE becomes the options)
+// Usage: make_man TEMPLATE OUT      (the line "%OPTIONS%" in TEMPLATE becomes the options)
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     }
     std::ostringstream page;
     std::string line;
-    while (std::getline(in, line)) page << (line == "@OPTIONS@" ? options_section() : line + "\n");
+    while (std::getline(in, line)) page << (line == "%OPTIONS%" ? options_section() : line + "\n");
     std::ofstream out(argv[2], std::ios::binary);
     out << page.str();
     out.close();
