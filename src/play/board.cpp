@@ -2,7 +2,7 @@
 
 #include "maze/game_state.h"
 #include "platform/platform.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
 
 void fill_cell(int x, int y, uint32_t color) {
     sys_fill_box(cell_left(x), cell_top(y), cell_left(x) + 4, cell_top(y) + 4, color);

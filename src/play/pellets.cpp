@@ -3,7 +3,7 @@
 #include "maze/game_state.h"
 #include "platform/platform.h"
 #include "play/board.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
 
 namespace {
 

@@ -8,7 +8,11 @@
 #include "platform/platform.h"
 #include "play/board.h"
 #include "play/pellets.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/keys.h"
+#include "shell/text.h"
+#include "shell/key_waits.h"
+#include "shell/settings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/screen_buffer.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
 
 void make_walled_maze(Cell entrance, Cell exit) {
     std::memset(game.grid.cells, CELL_WALL, sizeof game.grid.cells);
