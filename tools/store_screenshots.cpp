@@ -16,8 +16,9 @@
 #include "platform/screen_buffer.h"
 #include "scores/score_table.h"
 #include "screen_reader.h"
-#include "shell/conventions.h"
+#include "shell/keys.h"
 #include "shell/main_menu.h"
+#include "shell/settings.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
 # The Debian package as a packager checks it: cpack on the built tree, lintian without errors, the
 # desktop entry, metainfo and man page valid, then the game run from the package extracted into a
-# temporary root. Usage: test_package.sh BUILD_DIR
+# temporary root; the store screenshots kept in the repo are what the game draws today.
+# Usage: test_package.sh BUILD_DIR SOURCE_DIR
 set -u
 BUILD=$(readlink -f "$1")
+SOURCE=$(readlink -f "$2")
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kelvaran-package.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 fail() {
@@ -43,4 +45,9 @@ game=$root/usr/games/kelvaran
 sed -n 's/^       \(--[a-z-]*\).*/\1/p' "$WORK/man.txt" | sort >"$WORK/man.options"
 [ -s "$WORK/help.options" ] && cmp -s "$WORK/help.options" "$WORK/man.options" ||
     fail "the man page's options differ from --help: $(diff "$WORK/help.options" "$WORK/man.options")"
-echo "ok: $(basename "$deb"): lintian, desktop entry, metainfo, man page, the game runs from the package"
+mkdir "$WORK/shots" && "$BUILD/tools/store_screenshots" "$WORK/shots" || fail "store_screenshots failed"
+for shot in "$WORK"/shots/*.png; do
+    cmp -s "$shot" "$SOURCE/data/screenshots/$(basename "$shot")" ||
+        fail "data/screenshots/$(basename "$shot") is not what the game draws now: run build/release/tools/store_screenshots data/screenshots"
+done
+echo "ok: $(basename "$deb"): lintian, desktop entry, metainfo, man page, the game runs from the package; screenshots current"
