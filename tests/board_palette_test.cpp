@@ -10,6 +10,7 @@
 #include "platform/headless.h"
 #include "platform/random_tape.h"
 #include "platform/screen_buffer.h"
+#include "play/board.h"
 #include "play/board_palette.h"
 #include "play/play_level.h"
 #include "shell/colors.h"
@@ -154,7 +155,7 @@ TEST(BoardPalette, BoardIsDrawnInThePaletteAndTheCountdownIsNot) {
         EXPECT_EQ(random_tape_left(), 0u);
 
         for (int x = 1; x <= 7; ++x) EXPECT_TRUE(cell_painted({x, 50}, p.trail)) << x;
-        const int px = 5 * 8 + 45, py = 5 * 50 + 45;
+        const int px = cell_left(8), py = cell_top(50);
         EXPECT_EQ(screen_pixel(px, py), p.player);
         EXPECT_EQ(screen_pixel(px + 4, py + 4), p.player);
         EXPECT_EQ(screen_pixel(px + 2, py + 2), p.corridor);
@@ -163,8 +164,8 @@ TEST(BoardPalette, BoardIsDrawnInThePaletteAndTheCountdownIsNot) {
         EXPECT_TRUE(cell_painted({21, 20}, p.poison));
         EXPECT_TRUE(cell_painted({20, 20}, p.corridor));
         EXPECT_TRUE(cell_painted({31, 30}, p.bonus));
-        EXPECT_EQ(screen_pixel(5 * 1 + 47 - 10, 5 * 50 + 47), p.entrance);
-        EXPECT_EQ(screen_pixel(5 * 140 + 47 + 10, 5 * 20 + 47), p.exit);
+        EXPECT_EQ(screen_pixel(cell_left(1) - 8, cell_top(50) + 2), p.entrance);
+        EXPECT_EQ(screen_pixel(cell_left(140) + 12, cell_top(20) + 2), p.exit);
         const std::set<uint32_t> allowed = {p.wall,     p.corridor, p.trail,  p.player,
                                             p.entrance, p.exit,     p.poison, p.bonus};
         int strays = 0;

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/random_tape.h"
 #include "platform/screen_buffer.h"
+#include "play/board.h"
 #include "play/pellets.h"
 #include "play/play_level.h"
 #include "screen_reader.h"
@@ -200,7 +201,7 @@ struct ArrowCase {
 
 // Three strokes a few pixels outside the cell: 42 pixels, tip 3 pixels from the centre, shaft 30.
 std::vector<std::pair<int, int>> arrow_pixels(const ArrowCase& a) {
-    int cx = 5 * a.cell.x + 47, cy = 5 * a.cell.y + 47;
+    int cx = cell_left(a.cell.x) + 2, cy = cell_top(a.cell.y) + 2;
     std::vector<std::pair<int, int>> px;
     // Axis along the pointing direction (u) and across it (v): tip at u = -3.
     for (int u = 3; u <= 30; ++u) px.push_back({cx - a.dx * u, cy - a.dy * u});

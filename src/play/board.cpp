@@ -15,7 +15,7 @@ void draw_board() {
 }
 
 void draw_arrow(int x, int y, uint32_t color) {
-    const int cx = 5 * x + 47, cy = 5 * y + 47;
+    const int cx = cell_left(x) + 2, cy = cell_top(y) + 2;
     if (x == 1) {
         sys_line(cx - 10, cy - 7, cx - 3, cy, color);
         sys_line(cx - 3, cy, cx - 10, cy + 7, color);

@@ -34,19 +34,20 @@ void draw_player(const Player& p) {
 bool direction_held(int arrow, int letter) { return sys_key_held(arrow) || (options.wasd && sys_key_held(letter)); }
 
 // Left over Right, Up over Down; a horizontal key, even a blocked one, suppresses the vertical ones.
+int held_direction() {
+    if (direction_held(SC_LEFT, SC_A)) return DIRECTION_LEFT;
+    if (direction_held(SC_RIGHT, SC_D)) return DIRECTION_RIGHT;
+    if (direction_held(SC_UP, SC_W)) return DIRECTION_UP;
+    if (direction_held(SC_DOWN, SC_S)) return DIRECTION_DOWN;
+    return -1;
+}
+
 void movement_step(Player& p, bool& redraw) {
     const Player saved = p;
-    int x = p.x, y = p.y;
-    if (direction_held(SC_LEFT, SC_A))
-        --x;
-    else if (direction_held(SC_RIGHT, SC_D))
-        ++x;
-    if (x == saved.x) {
-        if (direction_held(SC_UP, SC_W))
-            --y;
-        else if (direction_held(SC_DOWN, SC_S))
-            ++y;
-    }
+    const int direction = held_direction();
+    const int x = p.x + (direction < 0 ? 0 : STEP_DX[direction]);
+    const int y = p.y + (direction < 0 ? 0 : STEP_DY[direction]);
+    // Standing still is a step onto the same cell: the player is drawn again.
     if (on_board(x, y) && maze_cell(game.grid, x, y) != CELL_WALL) {
         p = Player{static_cast<uint8_t>(x), static_cast<uint8_t>(y)};
         // The square left behind becomes trail, ring and all: the player may have a colour of its own.
