@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/exit_signals.h"
 #include "platform/key_queue.h"
 #include "platform/platform.h"
 #include "platform/screen_buffer.h"
@@ -34,7 +34,7 @@ std::vector<SDL_Scancode> scancodes_of[256];
 void handle_event(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
-            // Close button, SIGTERM or SIGINT: saves happen between polls, so none is cut short. No
+            // The close button: saves happen between polls, so none is cut short. No
             // SDL_Quit: the X server tidies up after the process, and talking to a server that is
             // itself shutting down can hang.
             std::exit(0);
@@ -106,10 +106,10 @@ bool backend_open_screen(bool windowed) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // The game is one window; a fullscreen game should not minimise when another window is clicked.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // SDL only turns signals it finds at their default into SDL_QUIT; a launcher's background job
-    // starts with SIGINT ignored, and the game must still end on it.
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    // SDL would turn SIGTERM into an SDL_QUIT event, seen only while events are pumped, and
+    // pumping waits on the display server: a frozen server would keep the game from ending.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    exit_signals_install();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "kelvaran: cannot open the screen: %s\n", SDL_GetError());
         return false;
