@@ -19,6 +19,7 @@
 #include "platform/sdl_keys.h"
 #include "platform/sdl_present.h"
 #include "platform/sdl_trace.h"
+#include "platform/sdl_video_driver.h"
 #include "platform/window_icon.h"
 
 namespace {
@@ -110,8 +111,9 @@ bool backend_open_screen(bool windowed) {
     // pumping waits on the display server: a frozen server would keep the game from ending.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     exit_signals_install();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "kelvaran: cannot open the screen: %s\n", SDL_GetError());
+    std::string why;
+    if (!sdl_init_video(why)) {
+        std::fprintf(stderr, "kelvaran: cannot open a screen: %s\n", why.c_str());
         return false;
     }
     for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
