@@ -18,6 +18,7 @@
 #include "platform/sdl_clock.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_present.h"
+#include "platform/sdl_toggle_key.h"
 #include "platform/sdl_trace.h"
 #include "platform/sdl_video_driver.h"
 #include "platform/window_icon.h"
@@ -41,8 +42,8 @@ void handle_event(const SDL_Event& e) {
             std::exit(0);
         case SDL_KEYDOWN:
             input_arrived = true;
-            if (sdl_is_fullscreen_toggle(e.key)) {
-                if (!e.key.repeat) present_toggle_fullscreen();
+            if (ToggleUse use = sdl_toggle_use(e.key); use != ToggleUse::NONE) {
+                if (use == ToggleUse::TOGGLE) present_toggle_fullscreen();
                 return;
             }
             if (!e.key.repeat) key_queue_count_press();
@@ -50,6 +51,7 @@ void handle_event(const SDL_Event& e) {
             return;
         case SDL_KEYUP:
             input_arrived = true;
+            sdl_toggle_use(e.key);
             return;
         case SDL_TEXTINPUT:
             input_arrived = true;
