@@ -15,7 +15,7 @@
 #include "scores/high_score_screen.h"
 #include "scores/score_file.h"
 #include "scores/score_table.h"
-#include "shell/conventions.h"
+#include "shell/keys.h"
 
 namespace {
 
