@@ -6,9 +6,9 @@
 #include "platform/platform.h"
 #include "scores/score_table.h"
 #include "shell/colors.h"
+#include "shell/key_waits.h"
 #include "shell/keys.h"
 #include "shell/text.h"
-#include "shell/key_waits.h"
 
 namespace {
 
