@@ -89,8 +89,7 @@ long sys_file_length(const std::string& path);
 bool sys_read_file(const std::string& path, void* buffer, std::size_t size);
 // Replaces the file with these bytes atomically (temporary file, sync, rename): afterwards it holds either the old or the new bytes, never part of either.
 bool sys_write_file(const std::string& path, const void* data, std::size_t size);
-// Takes an advisory lock on the named file (created when missing), waiting at most max_seconds; a handle for
-// sys_unlock_file, or -1 when the lock was not taken.
+// Advisory lock on the file (created if missing), waited for at most max_seconds; a handle, or -1 when not taken.
 int sys_lock_file(const std::string& path, double max_seconds);
 // Releases a lock sys_lock_file took; -1 is ignored.
 void sys_unlock_file(int handle);

@@ -66,7 +66,7 @@ void load_scores() {
 }
 
 void save_scores() {
-    // A signal to end the game waits for the save, so the file is never left half-merged.
+    // A signal to end the game waits for the end of the save: the entry just made reaches the disk.
     sys_hold_signals();
     make_score_directory();
     const std::string path = score_file_path();
