@@ -40,7 +40,7 @@ void start(uint64_t seed) {
     headless_reset(seed);
     init_constants();
     load_scores();
-    sys_open_screen(true);
+    sys_open_screen(ScreenRequest{.windowed = true});
 }
 
 // A table as a few evenings of play leave it, with fixed dates so the picture stays the same.
