@@ -11,5 +11,7 @@ echo "== maze generator"
 build/release/bench/bench
 echo "== real window"
 bash bench/window_bench.sh build/release/kelvaran_test_game "$here"
+echo "== window beside full screen"
+bash bench/display_bench.sh build/release/kelvaran_test_game "$here"
 echo "== score file fuzzing"
 bash bench/fuzz_scores.sh "${1:-60}"
