@@ -3,10 +3,12 @@
 # Usage: bench/display_bench.sh [BUILD/kelvaran_test_game] [SOURCE_DIR] (the test build: it traces presents)
 #   For each: CPU % of one core over 10 s of walking towards the exit (the arrows held along the way),
 #   present latency (change noticed to frame shown) over that stretch, median and worst, and the peak
-#   resident memory of the game so far. The same seed each time, so every run walks the same maze.
+#   resident memory of the game so far. The same seed each time (SEED, default 4), so every run walks
+#   the same maze; SIZES lists the full-screen sizes.
 here=$(cd "$(dirname "$0")" && pwd)
 set -- "${1:-$here/../build/release/kelvaran_test_game}" "${2:-$here/..}"
 source "$here/../tests/window/lib.sh"
+SEED=${SEED:-4}
 
 ticks() { awk '{print $14 + $15}' "/proc/$GAME_PID/stat"; }
 now() { date +%s.%N; }
@@ -27,7 +29,7 @@ measure() {
     shift 2
     start_x "$size"
     export KELVARAN_TRACE=$WORK/$label.trace
-    start_game --seed 7 "$@"
+    start_game --seed "$SEED" "$@"
     # Text cannot be read back at every scale: the title is the first frame, the level intro the next.
     poll_until test -s "$KELVARAN_TRACE" || fail "$label: no title screen"
     sleep 1
@@ -73,5 +75,5 @@ measure() {
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf "%-22s %6s %5s %7s %7s %8s\n" "walking, 10 s" "CPU %" "pres." "median" "worst" "peak MB"
 measure "window 800x600" 1024x768 --window --scale 1
-for size in 1024x768 1920x1080 2560x1440; do measure "full screen $size" "$size" --fullscreen; done
+for size in ${SIZES:-1024x768 1920x1080 2560x1440}; do measure "full screen $size" "$size" --fullscreen; done
 echo "(CPU: % of one core; pres.: frames presented; median and worst present latency in ms)"

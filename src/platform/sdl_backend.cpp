@@ -85,6 +85,11 @@ void pump_events() {
     while (SDL_PollEvent(&e)) handle_event(e);
 }
 
+void sleep_until(double when) {
+    timespec ts{static_cast<time_t>(when), static_cast<long>((when - std::floor(when)) * 1e9)};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+
 // Presents if due, then sleeps until an event arrives or `deadline` (monotonic seconds) passes.
 // Returns at once when an event is handled.
 void wait_events_until(double deadline) {
@@ -92,13 +97,17 @@ void wait_events_until(double deadline) {
     virtual_pad_poll();
     present_if_due(monotonic_seconds(), true);
     double now = monotonic_seconds();
-    double until = std::min(deadline, present_next_due(now));
-    int ms = static_cast<int>(std::ceil((until - now) * 1000.0));
-    ms = std::clamp(ms, 0, WAIT_CAP_MS);
+    const double frame_due = present_next_due(now);
+    const double until = std::min(deadline, frame_due);
+    // Whole milliseconds rounded down, and the rest slept exactly when a frame falls due then, so
+    // a frame is not shown up to a millisecond late.
+    const int ms = std::clamp(static_cast<int>((until - now) * 1000.0), 0, WAIT_CAP_MS);
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, ms)) {
         handle_event(e);
         pump_events();
+    } else if (frame_due <= deadline && frame_due - monotonic_seconds() < 0.002) {
+        sleep_until(frame_due);
     }
     present_if_due(monotonic_seconds(), true);
 }
@@ -198,9 +207,7 @@ void backend_idle_until(double clock_time) {
             continue;
         }
         present_if_due(now, true);
-        const double end = std::min(deadline, present_next_due(now));
-        timespec ts{static_cast<time_t>(end), static_cast<long>((end - std::floor(end)) * 1e9)};
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+        sleep_until(std::min(deadline, present_next_due(now)));
         pump_events();
     }
     if (!input_arrived) trace_event("wake", deadline, monotonic_seconds());
