@@ -96,6 +96,13 @@ void wait_events_until(double deadline) {
     if (!window) return;
     virtual_pad_poll();
     present_if_due(monotonic_seconds(), true);
+    // Controllers are looked for once the first screen is up and the game waits: starting them
+    // takes milliseconds the first frame need not wait for. Without them the keyboard still plays.
+    static bool pads_started = false;
+    if (!pads_started) {
+        pads_started = true;
+        gamepad_open();
+    }
     double now = monotonic_seconds();
     const double frame_due = present_next_due(now);
     const double until = std::min(deadline, frame_due);
@@ -144,8 +151,6 @@ bool backend_open_screen(const ScreenRequest& request) {
     for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
         if (int set1 = sdl_set1_scan_code(static_cast<SDL_Scancode>(sc)))
             scancodes_of[set1].push_back(static_cast<SDL_Scancode>(sc));
-    // Without controller support the keyboard still plays.
-    gamepad_open();
     const double initialised = monotonic_seconds();
     window = present_open(request);
     trace_event("init", began, initialised);
