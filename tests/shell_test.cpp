@@ -10,10 +10,11 @@
 #include "platform/screen_buffer.h"
 #include "screen_reader.h"
 #include "shell/colors.h"
-#include "shell/text.h"
 #include "shell/help_screen.h"
 #include "shell/main_menu.h"
+#include "shell/options.h"
 #include "shell/start_up.h"
+#include "shell/text.h"
 
 namespace {
 
@@ -46,6 +47,22 @@ TEST(StartUp, OpensTheScreenInTheModeTheArgumentsAsk) {
         EXPECT_TRUE(headless_icon_set());
         EXPECT_TRUE(headless_pointer_hidden());
     }
+}
+
+TEST(StartUp, PassesTheScaleOptionsToTheScreen) {
+    const GameOptions saved = options;
+    headless_reset();
+    std::string name = "kelvaran";
+    char* argv[] = {name.data()};
+    sys_set_arguments(1, argv);
+    options.window = true;
+    options.scale = 3;
+    options.integer_scale = true;
+    start_up();
+    options = saved;
+    EXPECT_TRUE(headless_screen_request().windowed);
+    EXPECT_EQ(headless_screen_request().scale, 3);
+    EXPECT_TRUE(headless_screen_request().integer_scale);
 }
 
 TEST(Conventions, BannerFillRandomColoursAreDrawnRedGreenBluePerRow) {
