@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/file_faults.h"
+#include "platform/file_saves.h"
 #include "platform/platform.h"
 
 namespace {
@@ -20,6 +21,7 @@ constexpr mode_t NEW_DIR_MODE = 0700;
 constexpr int TEMP_ATTEMPTS = 100;
 
 int failing_step = 0;
+uint64_t saves = 0;
 bool choppy = false;
 int choppy_calls = 0;
 
@@ -134,6 +136,8 @@ int create_temp(const std::string& target, std::string& temp) {
 
 void files_fail_at_step(int step) { failing_step = step; }
 
+uint64_t files_saved() { return saves; }
+
 void files_choppy_writes(bool on) {
     choppy = on;
     choppy_calls = 0;
@@ -194,6 +198,7 @@ bool sys_write_file(const std::string& path, const void* data, std::size_t size)
     }
     bool synced = sync_directory(dir);
     failing_step = 0;
+    ++saves;
     return synced;
 }
 
