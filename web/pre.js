@@ -118,6 +118,17 @@ Module.preRun = [].concat(Module.preRun || [], () => {
     if (error) console.warn('Kelvaran: no stored high scores can be read:', error);
     removeRunDependency('kelvaran-scores');
   });
+  // main resumed from a wait returns into no caller that ends the program: end it here.
+  Module.postRun = [].concat(Module.postRun || [], () => {
+    if (!Asyncify.currData) return;
+    Asyncify.whenDone().then((status) => {
+      try {
+        exit(status);
+      } catch (thrown) {
+        if (!(thrown instanceof ExitStatus)) throw thrown;
+      }
+    });
+  });
   // A save made just before the page goes away still lands.
   const flush = () => {
     if (!Module.kelvaran.storing) Module.kelvaran.storeFiles();
