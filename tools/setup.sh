@@ -14,3 +14,10 @@ kelvaran_install_missing() {
 }
 
 KELVARAN_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev)
+# The browser page: Debian's emscripten, and node to serve it.
+KELVARAN_WEB_PACKAGES=(cmake make emscripten nodejs)
+
+# npm may come with node from elsewhere; Debian's npm only when there is none.
+kelvaran_install_npm() {
+    command -v npm >/dev/null || kelvaran_install_missing npm
+}
