@@ -284,6 +284,23 @@ async function main() {
     });
     if (layout.width !== 800 || layout.height !== 600 || layout.css !== '800px' || !layout.focused)
       fail(`the canvas is ${JSON.stringify(layout)}`);
+    // Listening after the game does, this sees whether the game kept the page from acting on a key.
+    await page.evaluate(() => {
+      window.prevented = {};
+      addEventListener('keydown', (e) => (window.prevented[e.code] = e.defaultPrevented));
+    });
+    for (const key of ['Space', 'Tab', 'Backspace']) await page.keyboard.press(key);
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await pollUntil('full screen after Alt+Enter', () => page.evaluate(() => document.fullscreenElement !== null));
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await pollUntil('full screen left after Alt+Enter', () => page.evaluate(() => document.fullscreenElement === null));
+    // Neither Alt+Enter nor the keys the title ignores reached the game as Enter or anything else.
+    await expectScreen(page, title);
+    console.log('ok: Alt+Enter switched full screen on and off');
     await page.keyboard.press('F1');
     await expectScreen(page, help);
     await page.keyboard.press('Escape');
@@ -297,7 +314,11 @@ async function main() {
     await page.keyboard.press('Enter');
     await expectScreen(page, title);
     console.log('ok: name entered');
-    if (await page.evaluate(() => scrollX !== 0 || scrollY !== 0)) fail('the game keys scrolled the page');
+    const prevented = await page.evaluate(() => window.prevented);
+    for (const code of ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'Tab', 'Backspace', 'F1', 'Enter'])
+      if (code in prevented && !prevented[code]) fail(`the page acted on ${code} itself`);
+    for (const code of ['Space', 'Tab', 'Backspace', 'F1', 'Enter', 'KeyT'])
+      if (!(code in prevented)) fail(`${code} was never pressed`);
 
     await page.reload();
     await expectScreen(page, title);
