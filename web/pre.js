@@ -7,6 +7,7 @@ Module.kelvaran = {
   context: null,
   image: null,
   image32: null,
+  shown: null,
   storing: false,
   storeAgain: false,
 
@@ -32,6 +33,10 @@ Module.kelvaran = {
     if (!this.context) return false;
     this.image = this.context.createImageData(canvas.width, canvas.height);
     this.image32 = new Uint32Array(this.image.data.buffer);
+    // What the canvas shows, as the game's pixels; it starts black, as the framebuffer does.
+    this.shown = new Uint32Array(canvas.width * canvas.height);
+    this.context.fillStyle = '#000';
+    this.context.fillRect(0, 0, canvas.width, canvas.height);
     return true;
   },
 
@@ -44,15 +49,38 @@ Module.kelvaran = {
     requestAnimationFrame(() => this.draw());
   },
 
+  // Only the rows that changed since the last frame are converted and put: while walking that is
+  // a few cells, and the whole canvas would cost far more.
   draw() {
     this.framePending = false;
-    const from = this.pixels >> 2, to = this.image32, n = to.length;
-    const argb = HEAPU32;
-    for (let i = 0; i < n; i++) {
-      const v = argb[from + i];
-      to[i] = 0xFF000000 | ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF);
+    const from = this.pixels >> 2, to = this.image32, shown = this.shown, argb = HEAPU32;
+    const width = this.image.width, height = this.image.height;
+    let first = -1;
+    for (let y = 0; y <= height; y++) {
+      let changed = false;
+      if (y < height) {
+        const row = y * width;
+        for (let x = 0; x < width; x++) {
+          const v = argb[from + row + x];
+          if (v !== shown[row + x]) {
+            changed = true;
+            break;
+          }
+        }
+      }
+      if (changed) {
+        const row = y * width;
+        for (let x = 0; x < width; x++) {
+          const v = argb[from + row + x];
+          shown[row + x] = v;
+          to[row + x] = 0xFF000000 | ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF);
+        }
+        if (first < 0) first = y;
+      } else if (first >= 0) {
+        this.context.putImageData(this.image, 0, 0, 0, first, width, y - first);
+        first = -1;
+      }
     }
-    this.context.putImageData(this.image, 0, 0);
     if (Module.onFrame) Module.onFrame();
   },
 
