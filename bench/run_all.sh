@@ -11,7 +11,7 @@ cmake --build --preset release -j"$(nproc)" >/dev/null
 echo "== maze generator"
 build/release/bench/bench
 echo "== real window"
-bash bench/window_bench.sh build/release/kelvaran "$here"
+bash bench/window_bench.sh build/release/kelvaran_test_game "$here"
 echo "== the page in a browser"
 bash bench/web_bench.sh "$here"
 echo "== score file fuzzing"

@@ -134,9 +134,6 @@ Module.kelvaran = {
 };
 
 Module.preRun = [].concat(Module.preRun || [], () => {
-  // Variables for the game's environment; the tests shorten an attempt this way.
-  const env = Module.env || {};
-  for (const name of Object.keys(env)) ENV[name] = String(env[name]);
   // The scores live under HOME, as on the desktop, in a folder IndexedDB keeps.
   const home = ENV.HOME || '/home/web_user';
   FS.mkdirTree(home);

@@ -63,6 +63,8 @@ void sys_seed_random(uint64_t seed);
 double sys_random();
 // floor(RND * span) + base from one fresh draw: every random integer of the game.
 int sys_random_int(int span, int base);
+// Draws made since the last seed; lets a check see exactly how much chance a step used.
+uint64_t sys_random_draws();
 
 // Host facts.
 // Remembers the command line; main, before start_up.

@@ -16,8 +16,6 @@ const {launch_chromium} = require('./chromium.cjs');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-browser-'));
 // Level 1 of this seed has one of the shortest ways through: about 100 steps.
 const SEED = 1366;
-// Long enough to walk level 1 on a loaded machine; the lives of level 2 go to poison pellets.
-const ATTEMPT_SECONDS = 40;
 const TIMEOUT_MS = 30000;
 const FILE = '/home/web_user/.local/share/Kelvaran/Scores.dat';
 
@@ -272,9 +270,6 @@ async function main() {
       if (['error', 'warn', 'warning'].includes(message.type())) complaints.push(message.text());
     });
     page.on('pageerror', (error) => complaints.push(error.message));
-    await page.evaluateOnNewDocument((seconds) => {
-      window.Module = {env: {KELVARAN_ATTEMPT_SECONDS: seconds}};
-    }, String(ATTEMPT_SECONDS));
     await page.goto(`${address}?seed=${SEED}`);
     if ((await page.title()) !== 'Kelvaran') fail(`the page is titled ${await page.title()}`);
     await expectScreen(page, title);
