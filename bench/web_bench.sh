@@ -6,7 +6,11 @@
 #   play; key press to the frame that shows it.
 here=$(cd "$(dirname "$0")/.." && pwd)
 source_dir=${1:-$here}
-source "$source_dir/tests/browser/prepare.sh" "$source_dir" || exit 0
+if ! (source "$source_dir/tests/browser/prepare.sh" "$source_dir"); then
+    echo "web bench: no page or no browser to measure"
+    exit 0
+fi
+export NODE_PATH=$source_dir/build/web-test/node_modules
 site=$source_dir/build/web
 total=0 total_gz=0
 for file in kelvaran.js kelvaran.wasm index.html; do

@@ -187,21 +187,29 @@ async function playLevelOne(page) {
   await page.keyboard.press('Enter');
   await screenShows(page, /L E V E L {3}1[\s\S]*Press Enter to continue/);
   await page.keyboard.press('Enter');
-  await pollUntil('the level 1 board', () => readBoard(page, 'exit'));
   const started = Date.now();
-  const expectedTrail = await walkTo(page, 'exit');
-  const text = await screenShows(page, /C O M P L E T E[\s\S]*Press Enter to continue/);
+  // A poison pellet may cross the trail on the way: the same maze is walked again.
+  let deaths = 0, expectedTrail, text;
+  for (;;) {
+    await pollUntil('the level 1 board', () => readBoard(page, 'exit'));
+    expectedTrail = await walkTo(page, 'exit');
+    text = await screenShows(page, /(C O M P L E T E|Y O U {3}D I E D)[\s\S]*Press Enter to continue/);
+    if (text.includes('C O M P L E T E')) break;
+    ++deaths;
+    await page.keyboard.press('Enter');
+  }
   const trail = figure(text, 'Path covered =', 2), trailPoints = figure(text, 'Path covered =', 3);
   const bonuses = figure(text, 'Bonuses eaten =', 2), bonusPoints = figure(text, 'Bonuses eaten =', 3);
   const levelScore = figure(text, 'Score for this level =', 2), total = figure(text, 'TOTAL SCORE =', 2);
   if (trail !== expectedTrail) fail(`path covered ${trail}, but the walk left ${expectedTrail} trail cells`);
   if (trailPoints !== trail * 5) fail(`trail points ${trailPoints} for ${trail} cells`);
   if (bonusPoints !== bonuses * 1000) fail(`bonus points ${bonusPoints} for ${bonuses} bonuses`);
-  if (!text.includes('Clean run (no deaths) x2 bonus: Yes')) fail('a walk without deaths is not a clean run');
-  if (levelScore !== (trailPoints + bonusPoints) * 2) fail(`level score ${levelScore}`);
+  const clean = deaths === 0 ? 'Yes' : 'No';
+  if (!text.includes(`Clean run (no deaths) x2 bonus: ${clean}`)) fail(`the clean run line should say ${clean}`);
+  if (levelScore !== (trailPoints + bonusPoints) * (deaths === 0 ? 2 : 1)) fail(`level score ${levelScore}`);
   if (total !== levelScore) fail(`total ${total} after one level of ${levelScore}`);
   console.log(`ok: level 1 walked in ${((Date.now() - started) / 1000).toFixed(1)} s: ${trail} trail cells, ` +
-              `${bonuses} bonuses, ${total} points`);
+              `${bonuses} bonuses, ${deaths} lives lost, ${total} points`);
   return total;
 }
 
