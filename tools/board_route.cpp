@@ -1,7 +1,8 @@
 // Reads the maze board from a screenshot of the real window and plans the
 // player's way: the whole-game window test walks it with held arrow keys.
-// Usage: board_route SHOT.xwd exit|poison
-//   Prints "player X Y", "exit X Y", "trail N" (green cells, the player's included), then the first
+// Usage: board_route SHOT.xwd exit|poison [PALETTE]
+//   PALETTE names the --palette the game was started with (classic by default).
+//   Prints "player X Y", "exit X Y", "trail N" (trail cells, the player's included), then the first
 //   straight run of a shortest way to the exit or to the nearest poison pellet as "run DIR STEPS"
 //   (DIR one of Up Down Left Right), "remaining RUNS", and "new N": cells of that run not yet trail.
 //   Exits 5 when the shot shows no board at all, 3 when the board shows no single player (a pellet
@@ -14,31 +15,35 @@
 #include "maze/game_state.h"
 #include "platform/platform.h"
 #include "play/board.h"
+#include "play/board_palette.h"
 #include "screen_image.h"
 
 namespace {
 
 enum Look { WALL, OPEN, TRAIL, PLAYER, POISON, BONUS, OTHER };
 
-Look look_of(const std::vector<uint32_t>& frame, int x, int y) {
+Look look_of(const std::vector<uint32_t>& frame, const BoardPalette& p, int x, int y) {
     const auto at = [&](int dx, int dy) {
         return frame[(cell_top(y) + dy) * SCREEN_WIDTH + cell_left(x) + dx] & 0xFFFFFF;
     };
+    const auto is = [](uint32_t seen, uint32_t color) { return seen == (color & 0xFFFFFF); };
     const uint32_t corner = at(0, 0), centre = at(2, 2);
-    if (corner == 0x007F7F && centre == 0x007F7F) return WALL;
-    if (corner == 0x00FF00 && centre == 0x00FF00) return TRAIL;
-    if (corner == 0x00FF00 && centre == 0) return PLAYER;
-    if (corner == 0 && centre == 0) return OPEN;
-    if (centre == 0xFF0000) return POISON;
-    if (centre == 0xFFFF00) return BONUS;
+    if (is(corner, p.wall) && is(centre, p.wall)) return WALL;
+    if (is(corner, p.trail) && is(centre, p.trail)) return TRAIL;
+    if (is(corner, p.player) && is(centre, p.corridor)) return PLAYER;
+    if (is(corner, p.corridor) && is(centre, p.corridor)) return OPEN;
+    if (is(centre, p.poison)) return POISON;
+    if (is(centre, p.bonus)) return BONUS;
     return OTHER;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[2], "exit") != 0 && std::strcmp(argv[2], "poison") != 0)) {
-        std::fprintf(stderr, "usage: board_route SHOT.xwd exit|poison\n");
+    const BoardPalette* palette = find_board_palette(argc == 4 ? argv[3] : "classic");
+    if (argc < 3 || argc > 4 || (std::strcmp(argv[2], "exit") != 0 && std::strcmp(argv[2], "poison") != 0) ||
+        !palette) {
+        std::fprintf(stderr, "usage: board_route SHOT.xwd exit|poison [PALETTE]\n");
         return 2;
     }
     Image shot;
@@ -49,7 +54,7 @@ int main(int argc, char** argv) {
     int px = 0, py = 0, players = 0, trail = 0, others = 0;
     for (int y = 1; y <= MAZE_HEIGHT; ++y)
         for (int x = 1; x <= MAZE_WIDTH; ++x) {
-            const Look l = cell(x, y) = look_of(found.frame, x, y);
+            const Look l = cell(x, y) = look_of(found.frame, *palette, x, y);
             if (l == PLAYER) {
                 px = x, py = y;
                 ++players;
