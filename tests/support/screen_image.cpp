@@ -162,10 +162,10 @@ FoundScreen find_screen(const Image& shot) {
             if (inside && !is_fixed(p)) ++found.blended_pixels;
         }
     // The rectangle is whole pixels, so each axis has its own exact scale.
-    const std::vector<int> xs = best_samples(SCREEN_WIDTH, static_cast<double>(found.width) / SCREEN_WIDTH, whole,
-                                             found.x, shot.width);
-    const std::vector<int> ys = best_samples(SCREEN_HEIGHT, static_cast<double>(found.height) / SCREEN_HEIGHT, whole,
-                                             found.y, shot.height);
+    const std::vector<int> xs =
+        best_samples(SCREEN_WIDTH, static_cast<double>(found.width) / SCREEN_WIDTH, whole, found.x, shot.width);
+    const std::vector<int> ys =
+        best_samples(SCREEN_HEIGHT, static_cast<double>(found.height) / SCREEN_HEIGHT, whole, found.y, shot.height);
     found.frame.resize(SCREEN_WIDTH * SCREEN_HEIGHT);
     for (int y = 0; y < SCREEN_HEIGHT; ++y)
         for (int x = 0; x < SCREEN_WIDTH; ++x)
