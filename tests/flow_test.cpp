@@ -17,6 +17,7 @@
 #include "platform/headless.h"
 #include "platform/random_tape.h"
 #include "platform/screen_buffer.h"
+#include "score_fixtures.h"
 #include "screen_reader.h"
 #include "shell/conventions.h"
 #include "shell/main_menu.h"
@@ -51,11 +52,7 @@ std::string trimmed_row(int row) {
 class FlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir =
-            std::filesystem::temp_directory_path() / ("kelvaran-flow-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = make_temp_dir("flow");
         ::setenv("APPDATA", dir.c_str(), 1);
         init_constants();
         attempt_limit_seconds = 300.0;
