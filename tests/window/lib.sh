@@ -96,14 +96,15 @@ golden() {
     "$TOOLS/render_screen" --ppm "$WORK/$name.ppm" "$@" >"$WORK/$name.txt" || fail "render_screen $name failed"
 }
 
-# screen_is NAME window|root: the screenshot decodes to the golden text (scale 1) or, scaled, shows
-# the golden pixels with black bars.
+# screen_is NAME window|root: the picture, found in the screenshot by its own edges, keeps its aspect,
+# is centred and as large as fits; it decodes to the golden text (scale 1) or, scaled, shows the
+# golden pixels with black bars.
 screen_is() {
     local name=$1 where=$2
     "shot_$where" "$WORK/shot.xwd" || return 1
     "$TOOLS/screen_decode" "$WORK/shot.xwd" --against "$WORK/$name.ppm" >"$WORK/shot.txt" 2>"$WORK/shot.info" ||
         return 1
-    grep -q ' bars_lit 0 ' "$WORK/shot.info" && grep -q ' misread 0$' "$WORK/shot.info" || return 1
+    grep -q ' fits bars_lit 0 ' "$WORK/shot.info" && grep -q ' misread 0$' "$WORK/shot.info" || return 1
     if grep -q '^scale 1.0000 ' "$WORK/shot.info"; then
         cmp -s "$WORK/shot.txt" "$WORK/$name.txt" || return 1
     fi
