@@ -7,12 +7,16 @@
 #include "game_fixtures.h"
 #include "maze/game_state.h"
 #include "platform/headless.h"
+#include "platform/platform.h"
 #include "platform/random_tape.h"
 #include "platform/screen_buffer.h"
+#include "play/board.h"
 #include "play/pellets.h"
 #include "play/play_level.h"
 #include "screen_reader.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/keys.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -61,7 +65,7 @@ TEST_P(MovementTest, HeldKeysGiveCell) {
     EXPECT_EQ(at.y, GetParam().expected.y);
     EXPECT_EQ(maze_cell(game.grid, GetParam().expected.x, GetParam().expected.y), CELL_TRAIL);
     // The pellets move in every step, also when the player is refused or stands still.
-    EXPECT_EQ(random_draw_count(), static_cast<uint64_t>(step));
+    EXPECT_EQ(sys_random_draws(), static_cast<uint64_t>(step));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,8 +84,8 @@ TEST_F(PlayTest, StepsComeEveryTenthOfASecondFromTheStart) {
     std::vector<double> step_times;
     uint64_t draws = 0;
     headless_set_driver([&](HeadlessWait) {
-        if (random_draw_count() != draws) step_times.push_back(headless_now());
-        draws = random_draw_count();
+        if (sys_random_draws() != draws) step_times.push_back(headless_now());
+        draws = sys_random_draws();
     });
     headless_hold(SC_RIGHT, T0, -1);
     headless_hold(SC_ESCAPE, T0 + 0.55, -1);
@@ -142,7 +146,7 @@ TEST_F(PlayTest, WalkingOntoTheExitEndsInThePassAfterTheStep) {
     uint64_t draws_at_end = 0;
     headless_hold(SC_RIGHT, T0, -1);
     play_level();
-    draws_at_end = random_draw_count();
+    draws_at_end = sys_random_draws();
     EXPECT_EQ(game.exit_reached, 1);
     EXPECT_EQ(game.died, 0);
     EXPECT_EQ(maze_cell(game.grid, 140, 50), CELL_TRAIL);
@@ -183,7 +187,7 @@ struct ArrowCase {
 
 // Three strokes a few pixels outside the cell: 42 pixels, tip 3 pixels from the centre, shaft 30.
 std::vector<std::pair<int, int>> arrow_pixels(const ArrowCase& a) {
-    int cx = 5 * a.cell.x + 47, cy = 5 * a.cell.y + 47;
+    int cx = cell_left(a.cell.x) + 2, cy = cell_top(a.cell.y) + 2;
     std::vector<std::pair<int, int>> px;
     // Axis along the pointing direction (u) and across it (v): tip at u = -3.
     for (int u = 3; u <= 30; ++u) px.push_back({cx - a.dx * u, cy - a.dy * u});
@@ -307,10 +311,10 @@ TEST_F(PlayTest, PoisonAndTimeOutInOnePassCostOneLife) {
     tape.push_back(0.9);
     random_use_tape(tape);
     headless_set_driver([](HeadlessWait why) {
-        if (why == HeadlessWait::idle && random_draw_count() == 2998) headless_set_held(SC_P, true);
+        if (why == HeadlessWait::idle && sys_random_draws() == 2998) headless_set_held(SC_P, true);
         if (why != HeadlessWait::any_key) return;
         // A pause in a pass without that step resumes at once, P still down.
-        if (random_draw_count() < 2999) {
+        if (sys_random_draws() < 2999) {
             headless_press("x", headless_now());
             return;
         }
@@ -332,13 +336,13 @@ TEST_F(PlayTest, PauseWaitsForANewKeyWhileTheCountdownRuns) {
     headless_hold(SC_ESCAPE, T0 + 10.45, -1);
     uint64_t draws_during_pause = 0;
     headless_set_driver([&](HeadlessWait why) {
-        if (why == HeadlessWait::any_key) draws_during_pause = random_draw_count();
+        if (why == HeadlessWait::any_key) draws_during_pause = sys_random_draws();
     });
     play_level();
     EXPECT_EQ(game.quit, 1);
     EXPECT_EQ(draws_during_pause, 0u);  // paused before the first step
     EXPECT_EQ(screen_text(74, 48, 6), "4 : 49");
-    EXPECT_EQ(random_draw_count(), 5u);  // steps at 10.0 ... 10.4
+    EXPECT_EQ(sys_random_draws(), 5u);  // steps at 10.0 ... 10.4
 }
 
 TEST_F(PlayTest, PausePastTheTimeLimitEndsByTimeOut) {
@@ -347,7 +351,7 @@ TEST_F(PlayTest, PausePastTheTimeLimitEndsByTimeOut) {
     play_level();
     EXPECT_EQ(game.died, 1);
     EXPECT_EQ(game.lives, 9);
-    EXPECT_EQ(random_draw_count(), 0u);
+    EXPECT_EQ(sys_random_draws(), 0u);
 }
 
 TEST_F(PlayTest, CountdownText) {

@@ -8,7 +8,8 @@
 #include "platform/screen_buffer.h"
 #include "scores/name_entry.h"
 #include "screen_reader.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/keys.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include "scores/high_score_screen.h"
 #include "scores/score_table.h"
 #include "screen_reader.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/keys.h"
 
 namespace {
 

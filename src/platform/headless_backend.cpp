@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "platform/backend.h"
 #include "platform/key_queue.h"
 #include "platform/platform.h"
 #include "platform/random_tape.h"
@@ -157,39 +158,39 @@ bool headless_windowed() { return windowed; }
 bool headless_pointer_hidden() { return pointer_hidden; }
 bool headless_icon_set() { return icon_set; }
 
-bool sys_open_screen(bool want_window) {
+bool backend_open_screen(bool want_window) {
     screen_open = true;
     windowed = want_window;
     return true;
 }
 
-void sys_set_window_icon() { icon_set = true; }
+void backend_set_window_icon() { icon_set = true; }
 
-void sys_hide_pointer() { pointer_hidden = true; }
+void backend_hide_pointer() { pointer_hidden = true; }
 
-std::string sys_read_key() {
+std::string backend_read_key() {
     poll();
-    if (key_queue_waiting()) block(HeadlessWait::key);
+    if (key_queue_game_is_waiting()) block(HeadlessWait::key);
     return key_queue_take();
 }
 
-bool sys_key_held(int scan_code) {
+bool backend_key_held(int scan_code) {
     poll();
     return scan_code >= 0 && scan_code <= 255 && held[scan_code];
 }
 
-void sys_wait_any_key() {
+void backend_wait_any_key() {
     poll();
     uint64_t before = key_queue_presses();
     while (key_queue_presses() == before) block(HeadlessWait::any_key);
 }
 
-void sys_idle_until(double clock_time) {
+void backend_idle_until(double clock_time) {
     poll();
     block(HeadlessWait::idle, clock_time);
 }
 
-double sys_clock() {
+double backend_clock() {
     poll();
     return now;
 }

@@ -13,7 +13,7 @@ uint64_t key_queue_presses();
 std::size_t key_queue_size();
 // True when the queue is empty and the previous read found it empty too, with nothing drawn in
 // between: the game is waiting for a key, and the backend may sleep until one comes.
-bool key_queue_waiting();
-// The oldest key, or "" (remembered for key_queue_waiting) when there is none.
+bool key_queue_game_is_waiting();
+// The oldest key, or "" (remembered for key_queue_game_is_waiting) when there is none.
 std::string key_queue_take();
 void key_queue_clear();

@@ -1,7 +1,8 @@
 #pragma once
 // The only door from the game to the machine. Game code includes this and
-// nothing of SDL, the clock, the environment or the file system. Two
-// backends implement it: SDL2 for players, headless for tests.
+// nothing of SDL, the clock, the environment or the file system. Screen set-up,
+// keys and the clock are answered by a backend (platform/backend.h: SDL2 for
+// players, headless for tests); drawing, chance, host facts and files are shared.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,6 +47,7 @@ void sys_fill_box(int x1, int y1, int x2, int y2, uint32_t color);
 // Repeated empty reads may yield the processor until the next event; no key is ever lost or reordered.
 std::string sys_read_key();
 // True while the key with this PC set-1 scan code is physically down; independent of the queue.
+// Looks at the machine first: the backend takes in pending events and may present a frame.
 bool sys_key_held(int scan_code);
 // Blocks until a key is pressed after the call began; queued keys and auto-repeats of older presses
 // do not end it. The key stays queued.
@@ -56,6 +58,7 @@ void sys_idle_until(double clock_time);
 
 // Time and chance.
 // Seconds on a steady base, sub-millisecond resolution; differs from run to run (start_up seeds from it).
+// The time is read first; then, like sys_key_held, the backend takes in events and may present.
 double sys_clock();
 // Seeds the random source (a 64-bit Mersenne Twister); start_up, once.
 void sys_seed_random(uint64_t seed);
@@ -63,6 +66,8 @@ void sys_seed_random(uint64_t seed);
 double sys_random();
 // floor(RND * span) + base from one fresh draw: every random integer of the game.
 int sys_random_int(int span, int base);
+// Draws made since the last seed; lets a check see exactly how much chance a step used.
+uint64_t sys_random_draws();
 
 // Host facts.
 // Remembers the command line; main, before start_up.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/key_queue.h"
 #include "platform/platform.h"
 #include "platform/screen_buffer.h"
@@ -94,7 +95,7 @@ void service() {
 
 }  // namespace
 
-bool sys_open_screen(bool windowed) {
+bool backend_open_screen(bool windowed) {
     const double began = monotonic_seconds();
     // One 800x600 frame a present needs no GPU: SDL's own renderer over the plain X framebuffer
     // starts in a few milliseconds and presents cheaper than OpenGL does without a GPU, where
@@ -123,7 +124,7 @@ bool sys_open_screen(bool windowed) {
     return window != nullptr;
 }
 
-void sys_set_window_icon() {
+void backend_set_window_icon() {
     if (!window) return;
     SDL_Surface* icon =
         SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(window_icon_pixels()), WINDOW_ICON_SIZE,
@@ -133,18 +134,18 @@ void sys_set_window_icon() {
     SDL_FreeSurface(icon);
 }
 
-void sys_hide_pointer() {
+void backend_hide_pointer() {
     if (window) SDL_ShowCursor(SDL_DISABLE);
 }
 
-std::string sys_read_key() {
+std::string backend_read_key() {
     service();
     // The game waits for a key: sleep until something happens instead of spinning.
-    if (key_queue_waiting()) wait_events_until(monotonic_seconds() + WAIT_CAP_MS / 1000.0);
+    if (key_queue_game_is_waiting()) wait_events_until(monotonic_seconds() + WAIT_CAP_MS / 1000.0);
     return key_queue_take();
 }
 
-bool sys_key_held(int scan_code) {
+bool backend_key_held(int scan_code) {
     service();
     if (scan_code < 0 || scan_code > 255) return false;
     const Uint8* state = SDL_GetKeyboardState(nullptr);
@@ -153,13 +154,13 @@ bool sys_key_held(int scan_code) {
     return false;
 }
 
-void sys_wait_any_key() {
+void backend_wait_any_key() {
     service();
     const uint64_t before = key_queue_presses();
     while (window && key_queue_presses() == before) wait_events_until(monotonic_seconds() + WAIT_CAP_MS / 1000.0);
 }
 
-void sys_idle_until(double clock_time) {
+void backend_idle_until(double clock_time) {
     if (!window) return;
     // The pass is complete: what it drew may be shown at once.
     pump_events();
@@ -185,7 +186,7 @@ void sys_idle_until(double clock_time) {
     service();
 }
 
-double sys_clock() {
+double backend_clock() {
     // The time is taken before any present, which may take milliseconds: the play loop times its
     // steps from this value.
     const double now = clock_base() + monotonic_seconds();

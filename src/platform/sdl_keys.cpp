@@ -1,83 +1,38 @@
 #include "platform/sdl_keys.h"
 
 #include "platform/cp437_unicode.h"
+#include "platform/key_table.h"
 
 namespace {
 
-std::string extended(int scan) { return std::string("\xFF") + static_cast<char>(scan); }
+// The table is indexed by USB usage, which SDL's scancodes are.
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_UP == 82 && SDL_SCANCODE_RGUI == 231);
 
-// The keypad's second meaning when Num Lock is off, as a PC BIOS reads it.
-int keypad_navigation(SDL_Keycode sym) {
+// The physical key an SDL key code stands for. Key codes, not scancodes, decide the string, so a
+// remapped layout (Caps Lock as Esc) still gives the key it names.
+int usage_of_key_code(SDL_Keycode sym) {
+    if (sym & SDLK_SCANCODE_MASK) return static_cast<int>(sym & ~SDLK_SCANCODE_MASK);
     switch (sym) {
-        case SDLK_KP_7:
-            return 71;
-        case SDLK_KP_8:
-            return 72;
-        case SDLK_KP_9:
-            return 73;
-        case SDLK_KP_4:
-            return 75;
-        case SDLK_KP_6:
-            return 77;
-        case SDLK_KP_1:
-            return 79;
-        case SDLK_KP_2:
-            return 80;
-        case SDLK_KP_3:
-            return 81;
-        case SDLK_KP_0:
-            return 82;
-        case SDLK_KP_PERIOD:
-            return 83;
+        case SDLK_RETURN:
+            return SDL_SCANCODE_RETURN;
+        case SDLK_ESCAPE:
+            return SDL_SCANCODE_ESCAPE;
+        case SDLK_BACKSPACE:
+            return SDL_SCANCODE_BACKSPACE;
+        case SDLK_TAB:
+            return SDL_SCANCODE_TAB;
+        case SDLK_DELETE:
+            return SDL_SCANCODE_DELETE;
         default:
-            return 0;
+            return 0;  // keys that type text
     }
 }
 
 std::string key_down_string(const SDL_KeyboardEvent& key) {
-    const SDL_Keycode sym = key.keysym.sym;
-    if (sym >= SDLK_F1 && sym <= SDLK_F10) return extended(59 + static_cast<int>(sym - SDLK_F1));
-    switch (sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            return "\r";
-        case SDLK_ESCAPE:
-            return "\x1b";
-        case SDLK_BACKSPACE:
-            return "\b";
-        case SDLK_TAB:
-            return "\t";
-        case SDLK_F11:
-            return extended(133);
-        case SDLK_F12:
-            return extended(134);
-        case SDLK_UP:
-            return extended(72);
-        case SDLK_LEFT:
-            return extended(75);
-        case SDLK_RIGHT:
-            return extended(77);
-        case SDLK_DOWN:
-            return extended(80);
-        case SDLK_HOME:
-            return extended(71);
-        case SDLK_END:
-            return extended(79);
-        case SDLK_PAGEUP:
-            return extended(73);
-        case SDLK_PAGEDOWN:
-            return extended(81);
-        case SDLK_INSERT:
-            return extended(82);
-        case SDLK_DELETE:
-            return extended(83);
-        default:
-            break;
-    }
+    const KeyRow* row = key_row_by_usage(usage_of_key_code(key.keysym.sym));
     // With Num Lock on the keypad types digits, which arrive as text input.
-    if (!(key.keysym.mod & KMOD_NUM))
-        if (int scan = keypad_navigation(sym)) return extended(scan);
-    return "";
+    if (!row || (row->keypad_navigation && (key.keysym.mod & KMOD_NUM))) return "";
+    return std::string(row->down_key);
 }
 
 // Decodes one UTF-8 sequence at text[i], advancing i; malformed bytes decode as 0xFFFD.
@@ -125,139 +80,6 @@ bool sdl_is_fullscreen_toggle(const SDL_KeyboardEvent& key) {
 }
 
 int sdl_set1_scan_code(SDL_Scancode sc) {
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
-        static constexpr uint8_t LETTERS[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-        return LETTERS[sc - SDL_SCANCODE_A];
-    }
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) return 2 + (sc - SDL_SCANCODE_1);
-    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return 59 + (sc - SDL_SCANCODE_F1);
-    if (sc >= SDL_SCANCODE_F13 && sc <= SDL_SCANCODE_F23) return 100 + (sc - SDL_SCANCODE_F13);
-    switch (sc) {
-        case SDL_SCANCODE_ESCAPE:
-            return 1;
-        case SDL_SCANCODE_MINUS:
-            return 12;
-        case SDL_SCANCODE_EQUALS:
-            return 13;
-        case SDL_SCANCODE_BACKSPACE:
-            return 14;
-        case SDL_SCANCODE_TAB:
-            return 15;
-        case SDL_SCANCODE_LEFTBRACKET:
-            return 26;
-        case SDL_SCANCODE_RIGHTBRACKET:
-            return 27;
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER:
-            return 28;
-        case SDL_SCANCODE_LCTRL:
-        case SDL_SCANCODE_RCTRL:
-            return 29;
-        case SDL_SCANCODE_SEMICOLON:
-            return 39;
-        case SDL_SCANCODE_APOSTROPHE:
-            return 40;
-        case SDL_SCANCODE_GRAVE:
-            return 41;
-        case SDL_SCANCODE_LSHIFT:
-            return 42;
-        case SDL_SCANCODE_BACKSLASH:
-        case SDL_SCANCODE_NONUSHASH:
-            return 43;
-        case SDL_SCANCODE_COMMA:
-            return 51;
-        case SDL_SCANCODE_PERIOD:
-            return 52;
-        case SDL_SCANCODE_SLASH:
-        case SDL_SCANCODE_KP_DIVIDE:
-            return 53;
-        case SDL_SCANCODE_RSHIFT:
-            return 54;
-        case SDL_SCANCODE_KP_MULTIPLY:
-        case SDL_SCANCODE_PRINTSCREEN:
-            return 55;
-        case SDL_SCANCODE_LALT:
-        case SDL_SCANCODE_RALT:
-            return 56;
-        case SDL_SCANCODE_SPACE:
-            return 57;
-        case SDL_SCANCODE_CAPSLOCK:
-            return 58;
-        case SDL_SCANCODE_NUMLOCKCLEAR:
-        case SDL_SCANCODE_PAUSE:
-            return 69;
-        case SDL_SCANCODE_SCROLLLOCK:
-            return 70;
-        case SDL_SCANCODE_KP_7:
-        case SDL_SCANCODE_HOME:
-            return 71;
-        case SDL_SCANCODE_KP_8:
-        case SDL_SCANCODE_UP:
-            return 72;
-        case SDL_SCANCODE_KP_9:
-        case SDL_SCANCODE_PAGEUP:
-            return 73;
-        case SDL_SCANCODE_KP_MINUS:
-            return 74;
-        case SDL_SCANCODE_KP_4:
-        case SDL_SCANCODE_LEFT:
-            return 75;
-        case SDL_SCANCODE_KP_5:
-            return 76;
-        case SDL_SCANCODE_KP_6:
-        case SDL_SCANCODE_RIGHT:
-            return 77;
-        case SDL_SCANCODE_KP_PLUS:
-            return 78;
-        case SDL_SCANCODE_KP_1:
-        case SDL_SCANCODE_END:
-            return 79;
-        case SDL_SCANCODE_KP_2:
-        case SDL_SCANCODE_DOWN:
-            return 80;
-        case SDL_SCANCODE_KP_3:
-        case SDL_SCANCODE_PAGEDOWN:
-            return 81;
-        case SDL_SCANCODE_KP_0:
-        case SDL_SCANCODE_INSERT:
-            return 82;
-        case SDL_SCANCODE_KP_PERIOD:
-        case SDL_SCANCODE_DELETE:
-            return 83;
-        case SDL_SCANCODE_NONUSBACKSLASH:
-            return 86;
-        case SDL_SCANCODE_F11:
-            return 87;
-        case SDL_SCANCODE_F12:
-            return 88;
-        case SDL_SCANCODE_KP_EQUALS:
-            return 89;
-        case SDL_SCANCODE_LGUI:
-            return 91;
-        case SDL_SCANCODE_RGUI:
-            return 92;
-        case SDL_SCANCODE_APPLICATION:
-            return 93;
-        case SDL_SCANCODE_INTERNATIONAL2:
-            return 112;
-        case SDL_SCANCODE_INTERNATIONAL1:
-            return 115;
-        case SDL_SCANCODE_F24:
-            return 118;
-        case SDL_SCANCODE_INTERNATIONAL4:
-            return 121;
-        case SDL_SCANCODE_INTERNATIONAL5:
-            return 123;
-        case SDL_SCANCODE_INTERNATIONAL3:
-            return 125;
-        case SDL_SCANCODE_KP_COMMA:
-            return 126;
-        case SDL_SCANCODE_LANG2:
-            return 241;
-        case SDL_SCANCODE_LANG1:
-            return 242;
-        default:
-            return 0;
-    }
+    const KeyRow* row = key_row_by_usage(sc);
+    return row ? row->set1 : 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 #include <cstdint>
 
-// Top-left pixel of cell (x, y)'s 5x5 square.
+// Top-left pixel of cell (x, y)'s 5x5 square: the one board geometry, for the game, its tools and
+// the tests' screen readers.
 inline int cell_left(int x) { return 5 * x + 45; }
 inline int cell_top(int y) { return 5 * y + 45; }
 

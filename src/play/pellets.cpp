@@ -3,17 +3,14 @@
 #include "maze/game_state.h"
 #include "platform/platform.h"
 #include "play/board.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
 
 namespace {
-
-constexpr int STEP_X[4] = {0, 1, 0, -1};  // up, right, down, left
-constexpr int STEP_Y[4] = {-1, 0, 1, 0};
 
 // The draw is made even when the step is then refused, so the random sequence never depends on the maze.
 void step_pellet(uint8_t& x, uint8_t& y, uint32_t color) {
     int d = sys_random_int(4, 0);
-    int nx = x + STEP_X[d], ny = y + STEP_Y[d];
+    int nx = x + STEP_DX[d], ny = y + STEP_DY[d];
     if (!on_board(nx, ny) || maze_cell(game.grid, nx, ny) == CELL_WALL) return;
     fill_cell(x, y, COLOR_BLACK);
     x = static_cast<uint8_t>(nx);

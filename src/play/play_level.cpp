@@ -8,7 +8,11 @@
 #include "platform/platform.h"
 #include "play/board.h"
 #include "play/pellets.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/key_waits.h"
+#include "shell/keys.h"
+#include "shell/settings.h"
+#include "shell/text.h"
 
 namespace {
 
@@ -25,19 +29,20 @@ void draw_player(const Player& p) {
 }
 
 // Left over Right, Up over Down; a horizontal key, even a blocked one, suppresses the vertical ones.
+int held_direction() {
+    if (sys_key_held(SC_LEFT)) return DIRECTION_LEFT;
+    if (sys_key_held(SC_RIGHT)) return DIRECTION_RIGHT;
+    if (sys_key_held(SC_UP)) return DIRECTION_UP;
+    if (sys_key_held(SC_DOWN)) return DIRECTION_DOWN;
+    return -1;
+}
+
 void movement_step(Player& p, bool& redraw) {
     const Player saved = p;
-    int x = p.x, y = p.y;
-    if (sys_key_held(SC_LEFT))
-        --x;
-    else if (sys_key_held(SC_RIGHT))
-        ++x;
-    if (x == saved.x) {
-        if (sys_key_held(SC_UP))
-            --y;
-        else if (sys_key_held(SC_DOWN))
-            ++y;
-    }
+    const int direction = held_direction();
+    const int x = p.x + (direction < 0 ? 0 : STEP_DX[direction]);
+    const int y = p.y + (direction < 0 ? 0 : STEP_DY[direction]);
+    // Standing still is a step onto the same cell: the player is drawn again.
     if (on_board(x, y) && maze_cell(game.grid, x, y) != CELL_WALL) {
         p = Player{static_cast<uint8_t>(x), static_cast<uint8_t>(y)};
         const int sx = cell_left(saved.x), sy = cell_top(saved.y);

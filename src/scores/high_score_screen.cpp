@@ -4,7 +4,10 @@
 
 #include "platform/platform.h"
 #include "scores/score_table.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/keys.h"
+#include "shell/text.h"
+#include "shell/key_waits.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 
 #include "platform/platform.h"
 #include "scores/score_table.h"
-#include "shell/conventions.h"
+#include "shell/text.h"
+#include "shell/settings.h"
 #include "shell/options.h"
 
 bool wants_window(std::string_view command_line) {

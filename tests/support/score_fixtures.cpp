@@ -13,7 +13,7 @@
 #include <iterator>
 
 #include "scores/score_file.h"
-#include "shell/conventions.h"
+#include "shell/settings.h"
 
 namespace fs = std::filesystem;
 

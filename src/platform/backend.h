@@ -1,0 +1,15 @@
+#pragma once
+// What each backend (SDL2 for players, headless for tests, the browser) provides under the
+// platform calls of platform.h. Only platform_calls.cpp calls these, so anything that must see
+// every answer the machine gives the game (a recording) sits in one place.
+#include <string>
+
+// Same contracts as the sys_ functions of the same names in platform.h.
+bool backend_open_screen(bool windowed);
+void backend_set_window_icon();
+void backend_hide_pointer();
+std::string backend_read_key();
+bool backend_key_held(int scan_code);
+void backend_wait_any_key();
+void backend_idle_until(double clock_time);
+double backend_clock();

@@ -1,0 +1,157 @@
+#include "platform/key_table.h"
+
+#include <array>
+
+namespace {
+
+// In order of usage. Keypad keys read as their navigation twins when Num Lock is off, as a PC BIOS
+// reads them; the non-US # key has no browser name of its own (the browser calls it Backslash).
+constexpr KeyRow ROWS[] = {
+    {4, "KeyA", 30, "", false},
+    {5, "KeyB", 48, "", false},
+    {6, "KeyC", 46, "", false},
+    {7, "KeyD", 32, "", false},
+    {8, "KeyE", 18, "", false},
+    {9, "KeyF", 33, "", false},
+    {10, "KeyG", 34, "", false},
+    {11, "KeyH", 35, "", false},
+    {12, "KeyI", 23, "", false},
+    {13, "KeyJ", 36, "", false},
+    {14, "KeyK", 37, "", false},
+    {15, "KeyL", 38, "", false},
+    {16, "KeyM", 50, "", false},
+    {17, "KeyN", 49, "", false},
+    {18, "KeyO", 24, "", false},
+    {19, "KeyP", 25, "", false},
+    {20, "KeyQ", 16, "", false},
+    {21, "KeyR", 19, "", false},
+    {22, "KeyS", 31, "", false},
+    {23, "KeyT", 20, "", false},
+    {24, "KeyU", 22, "", false},
+    {25, "KeyV", 47, "", false},
+    {26, "KeyW", 17, "", false},
+    {27, "KeyX", 45, "", false},
+    {28, "KeyY", 21, "", false},
+    {29, "KeyZ", 44, "", false},
+    {30, "Digit1", 2, "", false},
+    {31, "Digit2", 3, "", false},
+    {32, "Digit3", 4, "", false},
+    {33, "Digit4", 5, "", false},
+    {34, "Digit5", 6, "", false},
+    {35, "Digit6", 7, "", false},
+    {36, "Digit7", 8, "", false},
+    {37, "Digit8", 9, "", false},
+    {38, "Digit9", 10, "", false},
+    {39, "Digit0", 11, "", false},
+    {40, "Enter", 28, "\r", false},
+    {41, "Escape", 1, "\x1b", false},
+    {42, "Backspace", 14, "\b", false},
+    {43, "Tab", 15, "\t", false},
+    {44, "Space", 57, "", false},
+    {45, "Minus", 12, "", false},
+    {46, "Equal", 13, "", false},
+    {47, "BracketLeft", 26, "", false},
+    {48, "BracketRight", 27, "", false},
+    {49, "Backslash", 43, "", false},
+    {50, "", 43, "", false},
+    {51, "Semicolon", 39, "", false},
+    {52, "Quote", 40, "", false},
+    {53, "Backquote", 41, "", false},
+    {54, "Comma", 51, "", false},
+    {55, "Period", 52, "", false},
+    {56, "Slash", 53, "", false},
+    {57, "CapsLock", 58, "", false},
+    {58, "F1", 59, "\xFF\x3B", false},
+    {59, "F2", 60, "\xFF\x3C", false},
+    {60, "F3", 61, "\xFF\x3D", false},
+    {61, "F4", 62, "\xFF\x3E", false},
+    {62, "F5", 63, "\xFF\x3F", false},
+    {63, "F6", 64, "\xFF\x40", false},
+    {64, "F7", 65, "\xFF\x41", false},
+    {65, "F8", 66, "\xFF\x42", false},
+    {66, "F9", 67, "\xFF\x43", false},
+    {67, "F10", 68, "\xFF\x44", false},
+    {68, "F11", 87, "\xFF\x85", false},
+    {69, "F12", 88, "\xFF\x86", false},
+    {70, "PrintScreen", 55, "", false},
+    {71, "ScrollLock", 70, "", false},
+    {72, "Pause", 69, "", false},
+    {73, "Insert", 82, "\xFF\x52", false},
+    {74, "Home", 71, "\xFF\x47", false},
+    {75, "PageUp", 73, "\xFF\x49", false},
+    {76, "Delete", 83, "\xFF\x53", false},
+    {77, "End", 79, "\xFF\x4F", false},
+    {78, "PageDown", 81, "\xFF\x51", false},
+    {79, "ArrowRight", 77, "\xFF\x4D", false},
+    {80, "ArrowLeft", 75, "\xFF\x4B", false},
+    {81, "ArrowDown", 80, "\xFF\x50", false},
+    {82, "ArrowUp", 72, "\xFF\x48", false},
+    {83, "NumLock", 69, "", false},
+    {84, "NumpadDivide", 53, "", false},
+    {85, "NumpadMultiply", 55, "", false},
+    {86, "NumpadSubtract", 74, "", false},
+    {87, "NumpadAdd", 78, "", false},
+    {88, "NumpadEnter", 28, "\r", false},
+    {89, "Numpad1", 79, "\xFF\x4F", true},
+    {90, "Numpad2", 80, "\xFF\x50", true},
+    {91, "Numpad3", 81, "\xFF\x51", true},
+    {92, "Numpad4", 75, "\xFF\x4B", true},
+    {93, "Numpad5", 76, "", false},
+    {94, "Numpad6", 77, "\xFF\x4D", true},
+    {95, "Numpad7", 71, "\xFF\x47", true},
+    {96, "Numpad8", 72, "\xFF\x48", true},
+    {97, "Numpad9", 73, "\xFF\x49", true},
+    {98, "Numpad0", 82, "\xFF\x52", true},
+    {99, "NumpadDecimal", 83, "\xFF\x53", true},
+    {100, "IntlBackslash", 86, "", false},
+    {101, "ContextMenu", 93, "", false},
+    {103, "NumpadEqual", 89, "", false},
+    {104, "F13", 100, "", false},
+    {105, "F14", 101, "", false},
+    {106, "F15", 102, "", false},
+    {107, "F16", 103, "", false},
+    {108, "F17", 104, "", false},
+    {109, "F18", 105, "", false},
+    {110, "F19", 106, "", false},
+    {111, "F20", 107, "", false},
+    {112, "F21", 108, "", false},
+    {113, "F22", 109, "", false},
+    {114, "F23", 110, "", false},
+    {115, "F24", 118, "", false},
+    {133, "NumpadComma", 126, "", false},
+    {135, "IntlRo", 115, "", false},
+    {136, "KanaMode", 112, "", false},
+    {137, "IntlYen", 125, "", false},
+    {138, "Convert", 121, "", false},
+    {139, "NonConvert", 123, "", false},
+    {144, "Lang1", 242, "", false},
+    {145, "Lang2", 241, "", false},
+    {224, "ControlLeft", 29, "", false},
+    {225, "ShiftLeft", 42, "", false},
+    {226, "AltLeft", 56, "", false},
+    {227, "MetaLeft", 91, "", false},
+    {228, "ControlRight", 29, "", false},
+    {229, "ShiftRight", 54, "", false},
+    {230, "AltRight", 56, "", false},
+    {231, "MetaRight", 92, "", false},
+};
+
+}  // namespace
+
+std::span<const KeyRow> key_rows() { return ROWS; }
+
+const KeyRow* key_row_by_usage(int usb_usage) {
+    static const std::array<const KeyRow*, 256> by_usage = [] {
+        std::array<const KeyRow*, 256> index{};
+        for (const KeyRow& row : ROWS) index[row.usb_usage] = &row;
+        return index;
+    }();
+    return usb_usage >= 0 && usb_usage < 256 ? by_usage[static_cast<std::size_t>(usb_usage)] : nullptr;
+}
+
+const KeyRow* key_row_by_dom_code(std::string_view dom_code) {
+    if (dom_code.empty()) return nullptr;
+    for (const KeyRow& row : ROWS)
+        if (row.dom_code == dom_code) return &row;
+    return nullptr;
+}
