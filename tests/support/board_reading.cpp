@@ -4,7 +4,7 @@
 #include "maze/game_state.h"
 #include "platform/platform.h"
 #include "play/board.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
 
 namespace {
 
@@ -80,8 +80,9 @@ bool plan_run(const BoardView& view, bool to_poison, Run& run) {
     if (way.size() < 2) return false;
     std::vector<int> moves;
     for (std::size_t i = 1; i < way.size(); ++i) {
-        const int dx = way[i].x - way[i - 1].x, dy = way[i].y - way[i - 1].y;
-        moves.push_back(dy < 0 ? 0 : dy > 0 ? 1 : dx < 0 ? 2 : 3);
+        int d = 0;
+        while (STEP_DX[d] != way[i].x - way[i - 1].x || STEP_DY[d] != way[i].y - way[i - 1].y) ++d;
+        moves.push_back(d);
     }
     run = Run{moves[0], 1, 1, 0};
     while (static_cast<std::size_t>(run.steps) < moves.size() && moves[static_cast<std::size_t>(run.steps)] == moves[0])

@@ -32,12 +32,12 @@ BoardState read_board(const Image& shot, BoardView& view);
 
 // The first straight run of a shortest way, and what is left of it.
 struct Run {
-    int direction = 0;  // index into RUN_KEYS
+    int direction = 0;  // a step direction of STEP_DX and STEP_DY, and an index into RUN_KEYS
     int steps = 0;
     int runs = 0;   // straight runs of the whole way, this one included
     int fresh = 0;  // cells of this run that are not yet trail
 };
-inline constexpr const char* RUN_KEYS[4] = {"Up", "Down", "Left", "Right"};
+inline constexpr const char* RUN_KEYS[4] = {"Up", "Right", "Down", "Left"};
 
 // To the exit, or to the nearest poison pellet; false when no way leads there.
 bool plan_run(const BoardView& view, bool to_poison, Run& run);

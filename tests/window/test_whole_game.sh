@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh"
 
 start_x 1024x768
 golden title
-start_game /W
+start_game /W --seed "$SHORT_WALK_SEED"
 expect_screen title window
 press Return
 poll_until screen_shows "L E V E L   1" || fail "no level 1 intro"
