@@ -22,9 +22,9 @@
 #include "screen_reader.h"
 #include "shell/colors.h"
 #include "shell/keys.h"
-#include "shell/text.h"
-#include "shell/settings.h"
 #include "shell/main_menu.h"
+#include "shell/settings.h"
+#include "shell/text.h"
 
 namespace {
 

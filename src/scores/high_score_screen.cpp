@@ -5,9 +5,9 @@
 #include "platform/platform.h"
 #include "scores/score_table.h"
 #include "shell/colors.h"
+#include "shell/key_waits.h"
 #include "shell/keys.h"
 #include "shell/text.h"
-#include "shell/key_waits.h"
 
 namespace {
 

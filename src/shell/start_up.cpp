@@ -5,9 +5,9 @@
 
 #include "platform/platform.h"
 #include "scores/score_table.h"
-#include "shell/text.h"
-#include "shell/settings.h"
 #include "shell/options.h"
+#include "shell/settings.h"
+#include "shell/text.h"
 
 bool wants_window(std::string_view command_line) {
     return upper_case(std::string(command_line)).find("/W") != std::string::npos;
