@@ -1,10 +1,8 @@
-# A game lost to the end: level 1 walked for a score, then lives lost by waiting out a shortened
-# attempt and by walking into poison pellets, down to game over; the name typed goes into the score
-# file between the entries it found there, byte for byte, and the high-score screen shows it after
-# a restart.
+# A game lost to the end: level 1 walked for a score, then every life lost by walking into poison
+# pellets, down to game over; the name typed goes into the score file between the entries it found
+# there, byte for byte, and the high-score screen shows it after a restart. (test_time_out.sh loses
+# a life to the clock.)
 source "$(dirname "$0")/lib.sh"
-# Long enough to walk level 1 of the short seed on a loaded machine, short enough to wait one out.
-export KELVARAN_ATTEMPT_SECONDS=25
 
 file=$APPDATA/Kelvaran/Scores.dat
 mkdir -p "$(dirname "$file")"
@@ -18,7 +16,7 @@ press Return
 poll_until screen_shows "Press Enter to continue" || fail "no level 1 intro"
 press Return
 deadline=$((SECONDS + 480))
-walked=no waited=0
+walked=no
 while :; do
     [ $SECONDS -ge $deadline ] && fail "no game over within 8 minutes"
     if screen_shows "G A M E   O V E R"; then
@@ -35,11 +33,6 @@ while :; do
     elif board_shown; then
         if [ $walked = no ]; then
             walk_to exit
-        elif [ $waited -lt 1 ]; then
-            # One life runs out of time; the rest go to poison pellets, which is quicker.
-            waited=1
-            TIMEOUT=90 poll_until screen_shows "Y O U   D I E D" || fail "the shortened attempt did not run out"
-            echo "ok: a life ran out of time"
         else
             walk_to poison
         fi
