@@ -412,7 +412,9 @@ FoundScreen find_screen(const Image& shot, const std::vector<uint32_t>& referenc
         x = nx;
         y = ny;
     }
-    if (!color) refine(shot, x, y, reference);
+    // A sharp picture measures exactly; only a smoothed one needs the search.
+    const bool sharp = whole_scale(x.scale) && whole_scale(y.scale) && misread(shot, x, y, true, reference, 1, 4) == 0;
+    if (!color && !sharp) refine(shot, x, y, reference);
     return read_picture(shot, x, y);
 }
 
