@@ -16,6 +16,7 @@
 #include "screen_reader.h"
 #include "shell/colors.h"
 #include "shell/keys.h"
+#include "shell/options.h"
 #include "shell/settings.h"
 
 namespace {
@@ -46,12 +47,14 @@ struct MovementCase {
     const char* name;
     std::vector<Phase> phases;
     Cell expected;
+    bool wasd = false;
 };
 
 class MovementTest : public PlayTest, public ::testing::WithParamInterface<MovementCase> {};
 
 // Each phase holds its keys over that many movement steps (steps fall on T0 + 0.1 k).
 TEST_P(MovementTest, HeldKeysGiveCell) {
+    options.wasd = GetParam().wasd;
     int step = 0;
     for (const Phase& phase : GetParam().phases) {
         for (int key : phase.keys) headless_hold(key, T0 + 0.1 * step + 0.05, T0 + 0.1 * (step + phase.steps) + 0.05);
@@ -70,14 +73,25 @@ TEST_P(MovementTest, HeldKeysGiveCell) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MovementTest,
-    ::testing::Values(MovementCase{"LeftBeatsUp", {{{SC_RIGHT}, 4}, {{SC_LEFT, SC_UP}, 1}}, {4, 50}},
-                      MovementCase{"LeftBeatsRight", {{{SC_RIGHT}, 4}, {{SC_LEFT, SC_RIGHT}, 1}}, {4, 50}},
-                      MovementCase{"UpBeatsDown", {{{SC_RIGHT}, 4}, {{SC_UP, SC_DOWN}, 1}}, {5, 49}},
-                      MovementCase{
-                          "BlockedLeftSuppressesUp", {{{SC_RIGHT}, 4}, {{SC_UP}, 1}, {{SC_LEFT, SC_UP}, 2}}, {5, 49}},
-                      MovementCase{"WallRefused", {{{SC_RIGHT}, 4}, {{SC_DOWN}, 8}}, {5, 55}},
-                      MovementCase{"OutOfEntranceRefused", {{{SC_LEFT}, 3}}, {1, 50}},
-                      MovementCase{"NoKeyStaysPut", {{{}, 5}}, {1, 50}}),
+    ::testing::Values(
+        MovementCase{"LeftBeatsUp", {{{SC_RIGHT}, 4}, {{SC_LEFT, SC_UP}, 1}}, {4, 50}},
+        MovementCase{"LeftBeatsRight", {{{SC_RIGHT}, 4}, {{SC_LEFT, SC_RIGHT}, 1}}, {4, 50}},
+        MovementCase{"UpBeatsDown", {{{SC_RIGHT}, 4}, {{SC_UP, SC_DOWN}, 1}}, {5, 49}},
+        MovementCase{"BlockedLeftSuppressesUp", {{{SC_RIGHT}, 4}, {{SC_UP}, 1}, {{SC_LEFT, SC_UP}, 2}}, {5, 49}},
+        MovementCase{"WallRefused", {{{SC_RIGHT}, 4}, {{SC_DOWN}, 8}}, {5, 55}},
+        MovementCase{"OutOfEntranceRefused", {{{SC_LEFT}, 3}}, {1, 50}},
+        MovementCase{"NoKeyStaysPut", {{{}, 5}}, {1, 50}},
+        // --wasd: each letter is its arrow, and letters and arrows rank as the arrows do.
+        MovementCase{"WasdLetters", {{{SC_D}, 4}, {{SC_S}, 3}, {{SC_W}, 1}}, {5, 52}, true},
+        MovementCase{"WasdAOverArrowRight", {{{SC_D}, 4}, {{SC_A, SC_RIGHT}, 1}}, {4, 50}, true},
+        MovementCase{"WasdArrowLeftOverD", {{{SC_D}, 4}, {{SC_LEFT, SC_D}, 1}}, {4, 50}, true},
+        MovementCase{"WasdWOverArrowDown", {{{SC_RIGHT}, 4}, {{SC_W, SC_DOWN}, 1}}, {5, 49}, true},
+        MovementCase{"WasdArrowUpOverS", {{{SC_RIGHT}, 4}, {{SC_UP, SC_S}, 1}}, {5, 49}, true},
+        MovementCase{"WasdBlockedASuppressesUp", {{{SC_D}, 4}, {{SC_W}, 1}, {{SC_A, SC_UP}, 2}}, {5, 49}, true},
+        MovementCase{"WasdBlockedLeftSuppressesW", {{{SC_D}, 4}, {{SC_W}, 1}, {{SC_LEFT, SC_W}, 2}}, {5, 49}, true},
+        // Without it the letters do nothing, not even suppress the vertical arrows.
+        MovementCase{"LettersIgnoredWithoutWasd", {{{SC_D}, 3}, {{SC_RIGHT, SC_S}, 4}}, {5, 50}},
+        MovementCase{"AIgnoredWithoutWasd", {{{SC_RIGHT}, 4}, {{SC_A, SC_UP}, 1}}, {5, 49}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayTest, StepsComeEveryTenthOfASecondFromTheStart) {

@@ -1,6 +1,7 @@
 // Reads the maze board from a screenshot of the real window and plans the player's way.
-// Usage: board_route SHOT.xwd exit|poison
-//   Prints "player X Y", "exit X Y", "trail N" (green cells, the player's included), then the first
+// Usage: board_route SHOT.xwd exit|poison [PALETTE]
+//   PALETTE names the --palette the game was started with (classic by default).
+//   Prints "player X Y", "exit X Y", "trail N" (trail cells, the player's included), then the first
 //   straight run of a shortest way to the exit or to the nearest poison pellet as "run DIR STEPS"
 //   (DIR one of Up Down Left Right), "remaining RUNS", and "new N": cells of that run not yet trail.
 //   Exits 5 when the shot shows no board at all, 3 when the board shows no single player (a pellet
@@ -11,14 +12,16 @@
 #include "board_reading.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[2], "exit") != 0 && std::strcmp(argv[2], "poison") != 0)) {
-        std::fprintf(stderr, "usage: board_route SHOT.xwd exit|poison\n");
+    const BoardPalette* palette = find_board_palette(argc == 4 ? argv[3] : "classic");
+    if (argc < 3 || argc > 4 || (std::strcmp(argv[2], "exit") != 0 && std::strcmp(argv[2], "poison") != 0) ||
+        !palette) {
+        std::fprintf(stderr, "usage: board_route SHOT.xwd exit|poison [PALETTE]\n");
         return 2;
     }
     Image shot;
     if (!read_screenshot(argv[1], shot)) return 2;
     BoardView view;
-    switch (read_board(shot, view)) {
+    switch (read_board(shot, *palette, view)) {
         case BoardState::none:
             std::printf("no board\n");
             return 5;

@@ -1,7 +1,9 @@
 // Walks the player through the maze in the real window, as a person would: reads the board from a
 // screenshot, holds the arrow key of the next straight run for as many steps, and checks every
 // reading of the player's square against the run just held.
-// Usage: window_walk WINDOW SHOT.xwd exit|poison
+// Usage: window_walk WINDOW SHOT.xwd exit|poison [PALETTE [arrows|wasd]]
+//   PALETTE names the --palette the game was started with (classic by default); wasd holds the
+//   letters instead of the arrows (a game started with --wasd).
 //   Screenshots of the X window WINDOW go to SHOT.xwd (xwd); keys go through xdotool. Ends when
 //   the board goes away (the exit reached, or a life lost) and prints "runs N" and, walking to the
 //   exit, "trail N": the trail cells the level-complete screen must count. Exits 1 with the reason
@@ -32,10 +34,15 @@ int fail(const char* format, int a = 0, int b = 0, int c = 0, int d = 0, int e =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 || (std::strcmp(argv[3], "exit") != 0 && std::strcmp(argv[3], "poison") != 0)) {
-        std::fprintf(stderr, "usage: window_walk WINDOW SHOT.xwd exit|poison\n");
+    const BoardPalette* palette = find_board_palette(argc >= 5 ? argv[4] : "classic");
+    const std::string keys = argc >= 6 ? argv[5] : "arrows";
+    if (argc < 4 || argc > 6 || (std::strcmp(argv[3], "exit") != 0 && std::strcmp(argv[3], "poison") != 0) ||
+        !palette || (keys != "arrows" && keys != "wasd")) {
+        std::fprintf(stderr, "usage: window_walk WINDOW SHOT.xwd exit|poison [PALETTE [arrows|wasd]]\n");
         return 2;
     }
+    // Held for each step direction.
+    static const char* const LETTERS[4] = {"w", "d", "s", "a"};
     const std::string window = argv[1], shot_path = argv[2];
     const bool to_poison = std::strcmp(argv[3], "poison") == 0;
     const std::string shoot = "xwd -silent -id " + window + " >'" + shot_path + "' 2>/dev/null";
@@ -46,7 +53,7 @@ int main(int argc, char** argv) {
         Image shot;
         BoardView view;
         BoardState state = BoardState::none;
-        if (run(shoot) && read_screenshot(shot_path, shot)) state = read_board(shot, view);
+        if (run(shoot) && read_screenshot(shot_path, shot)) state = read_board(shot, *palette, view);
         if (state == BoardState::none) break;
         if (state == BoardState::misplaced)
             return fail("the board's picture does not fit the window (scale %d/1000 at %d)",
@@ -71,7 +78,7 @@ int main(int argc, char** argv) {
         from = view.player;
         held = next;
         ++runs;
-        const std::string key = RUN_KEYS[next.direction];
+        const std::string key = keys == "wasd" ? LETTERS[next.direction] : RUN_KEYS[next.direction];
         if (!run("xdotool keydown " + key)) return fail("xdotool keydown failed");
         pause(next.steps * 0.1);
         if (!run("xdotool keyup " + key)) return fail("xdotool keyup failed");

@@ -8,7 +8,7 @@ inline int cell_top(int y) { return 5 * y + 45; }
 
 // Fills the 5x5 square of cell (x, y).
 void fill_cell(int x, int y, uint32_t color);
-// Every cell of the grid, walls dark cyan and everything else black, row by row.
+// Every cell of the grid, walls and everything else in the board palette's colours, row by row.
 void draw_board();
 // Arrow outside the board pointing at the border cell (x, y); a cell on no border gets none.
 void draw_arrow(int x, int y, uint32_t color);

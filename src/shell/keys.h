@@ -13,7 +13,11 @@ inline constexpr std::string_view KEY_Y = "Y";
 
 // PC set-1 scan codes.
 inline constexpr int SC_ESCAPE = 1;
+inline constexpr int SC_W = 17;
 inline constexpr int SC_P = 25;
+inline constexpr int SC_A = 30;
+inline constexpr int SC_S = 31;
+inline constexpr int SC_D = 32;
 inline constexpr int SC_UP = 72;
 inline constexpr int SC_LEFT = 75;
 inline constexpr int SC_RIGHT = 77;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "play/board_palette.h"
 #include "scores/score_table.h"
 #include "shell/options.h"
 #include "shell/settings.h"
@@ -17,6 +18,7 @@ void start_up() {
     // Microseconds of the clock: a different maze every run, unless --seed asks for the same ones.
     sys_seed_random(options.seed_given ? options.seed : static_cast<uint64_t>(sys_clock() * 1e6));
     init_constants();
+    if (const BoardPalette* palette = find_board_palette(options.palette)) board_palette = *palette;
     load_scores();
     const bool windowed = options.window || (!options.fullscreen && wants_window(sys_command_line()));
     if (!sys_open_screen(windowed)) std::exit(1);

@@ -8,48 +8,45 @@
 
 namespace {
 
-Look look_of(const std::vector<uint32_t>& frame, int x, int y) {
+Look look_of(const std::vector<uint32_t>& frame, const BoardPalette& p, int x, int y) {
     const auto at = [&](int dx, int dy) {
-        return frame[(cell_top(y) + dy) * SCREEN_WIDTH + cell_left(x) + dx] | 0xFF000000u;
+        return frame[(cell_top(y) + dy) * SCREEN_WIDTH + cell_left(x) + dx] & 0xFFFFFF;
     };
-    const uint32_t corner = at(0, 0), centre = at(2, 2), black = COLOR_BLACK | 0xFF000000u;
-    if (corner == COLOR_DARK_CYAN && centre == COLOR_DARK_CYAN) return Look::wall;
-    if (corner == COLOR_GREEN && centre == COLOR_GREEN) return Look::trail;
-    if (corner == COLOR_GREEN && centre == black) return Look::player;
-    if (corner == black && centre == black) return Look::open;
-    if (centre == COLOR_RED) return Look::poison;
-    if (centre == COLOR_YELLOW) return Look::bonus;
+    const auto is = [](uint32_t seen, uint32_t color) { return seen == (color & 0xFFFFFF); };
+    const uint32_t corner = at(0, 0), centre = at(2, 2);
+    if (is(corner, p.wall) && is(centre, p.wall)) return Look::wall;
+    if (is(corner, p.trail) && is(centre, p.trail)) return Look::trail;
+    if (is(corner, p.player) && is(centre, p.corridor)) return Look::player;
+    if (is(corner, p.corridor) && is(centre, p.corridor)) return Look::open;
+    if (is(centre, p.poison)) return Look::poison;
+    if (is(centre, p.bonus)) return Look::bonus;
     return Look::other;
 }
 
 bool on_border(int x, int y) { return x == 1 || y == 1 || x == MAZE_WIDTH || y == MAZE_HEIGHT; }
 
 // The outer wall on black: what every board shows, wherever its gaps are.
-const std::vector<uint32_t>& outer_wall() {
-    static const std::vector<uint32_t> picture = [] {
-        std::vector<uint32_t> p(SCREEN_WIDTH * SCREEN_HEIGHT, COLOR_BLACK);
-        for (int y = 1; y <= MAZE_HEIGHT; ++y)
-            for (int x = 1; x <= MAZE_WIDTH; ++x)
-                if (on_border(x, y))
-                    for (int dy = 0; dy < 5; ++dy)
-                        for (int dx = 0; dx < 5; ++dx)
-                            p[(cell_top(y) + dy) * SCREEN_WIDTH + cell_left(x) + dx] = COLOR_DARK_CYAN;
-        return p;
-    }();
-    return picture;
+std::vector<uint32_t> outer_wall(uint32_t color) {
+    std::vector<uint32_t> p(SCREEN_WIDTH * SCREEN_HEIGHT, COLOR_BLACK);
+    for (int y = 1; y <= MAZE_HEIGHT; ++y)
+        for (int x = 1; x <= MAZE_WIDTH; ++x)
+            if (on_border(x, y))
+                for (int dy = 0; dy < 5; ++dy)
+                    for (int dx = 0; dx < 5; ++dx) p[(cell_top(y) + dy) * SCREEN_WIDTH + cell_left(x) + dx] = color;
+    return p;
 }
 
 }  // namespace
 
-BoardState read_board(const Image& shot, BoardView& view) {
+BoardState read_board(const Image& shot, const BoardPalette& palette, BoardView& view) {
     view = BoardView{};
-    view.found = find_screen(shot, outer_wall(), COLOR_DARK_CYAN);
+    view.found = find_screen(shot, outer_wall(palette.wall), palette.wall);
     if (!view.found.located) return BoardState::none;
     view.cells.assign(static_cast<std::size_t>((MAZE_WIDTH + 2) * (MAZE_HEIGHT + 2)), Look::wall);
     int border_walls = 0;
     for (int y = 1; y <= MAZE_HEIGHT; ++y)
         for (int x = 1; x <= MAZE_WIDTH; ++x) {
-            const Look l = look_of(view.found.frame, x, y);
+            const Look l = look_of(view.found.frame, palette, x, y);
             view.cells[static_cast<std::size_t>(y * (MAZE_WIDTH + 2) + x)] = l;
             if (l == Look::player) {
                 view.player = {x, y};

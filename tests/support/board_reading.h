@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game_fixtures.h"
+#include "play/board_palette.h"
 #include "screen_image.h"
 
 enum class Look { wall, open, trail, player, poison, bonus, other };
@@ -15,7 +16,7 @@ struct BoardView {
     Cell player{0, 0};
     Cell exit{0, 0};  // the gap in the outer wall that the player has not walked
     int players = 0;
-    int trail = 0;  // green cells, the player's included
+    int trail = 0;  // trail cells, the player's included
     int unknown = 0;
     Look at(int x, int y) const { return cells[static_cast<std::size_t>(y * (MAZE_WIDTH + 2) + x)]; }
 };
@@ -27,8 +28,9 @@ enum class BoardState {
     none,       // no board on the screen
 };
 
-// Finds the picture by the board's outer wall, where cell_left and cell_top put it.
-BoardState read_board(const Image& shot, BoardView& view);
+// Finds the picture by the board's outer wall, where cell_left and cell_top put it, in the colours
+// of the palette the game was started with.
+BoardState read_board(const Image& shot, const BoardPalette& palette, BoardView& view);
 
 // The first straight run of a shortest way, and what is left of it.
 struct Run {

@@ -150,16 +150,20 @@ screen_shows() {
 }
 
 # board_shown: the window shows a maze board with exactly one player; $WORK/board holds its reading.
+# BOARD_PALETTE names the --palette the game was started with.
 board_shown() {
-    shot_window "$WORK/board.xwd" && "$TOOLS/board_route" "$WORK/board.xwd" "${ROUTE_TARGET:-exit}" >"$WORK/board" 2>&1
+    shot_window "$WORK/board.xwd" && "$TOOLS/board_route" "$WORK/board.xwd" "${ROUTE_TARGET:-exit}" "${BOARD_PALETTE:-classic}" \
+        >"$WORK/board" 2>&1
 }
 
 board_value() { awk -v k="$1" -v n="${2:-2}" '$1 == k {print $n}' "$WORK/board"; }
 
-# walk_to exit|poison: window_walk holds the arrow keys along a shortest way until the board goes
-# away (exit reached, or a life lost). EXPECTED_TRAIL is the trail the level-complete screen must count.
+# walk_to exit|poison: window_walk holds the keys along a shortest way until the board goes away
+# (exit reached, or a life lost), checking each move it reads. EXPECTED_TRAIL is the trail the
+# level-complete screen must count. BOARD_PALETTE names the --palette the game was started with;
+# with WALK_KEYS=wasd the letters are held instead of the arrows (a game started with --wasd).
 walk_to() {
-    "$TOOLS/window_walk" "$WIN" "$WORK/walk.xwd" "$1" >"$WORK/walk" 2>"$WORK/walk.err" ||
-        fail "walking to the $1: $(cat "$WORK/walk.err")"
+    "$TOOLS/window_walk" "$WIN" "$WORK/walk.xwd" "$1" "${BOARD_PALETTE:-classic}" "${WALK_KEYS:-arrows}" \
+        >"$WORK/walk" 2>"$WORK/walk.err" || fail "walking to the $1: $(cat "$WORK/walk.err")"
     EXPECTED_TRAIL=$(awk '$1 == "trail" {print $2}' "$WORK/walk")
 }
