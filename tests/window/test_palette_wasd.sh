@@ -4,7 +4,7 @@ source "$(dirname "$0")/lib.sh"
 
 start_x 1024x768
 golden title
-start_game --palette=contrast --wasd /W
+start_game --palette=contrast --wasd /W --seed "$SHORT_WALK_SEED"
 expect_screen title window
 press Return
 poll_until screen_shows "Press Enter to continue" || fail "no level 1 intro"
