@@ -167,3 +167,26 @@ walk_to() {
         >"$WORK/walk" 2>"$WORK/walk.err" || fail "walking to the $1: $(cat "$WORK/walk.err")"
     EXPECTED_TRAIL=$(awk '$1 == "trail" {print $2}' "$WORK/walk")
 }
+
+# play_level_1 ARGS...: the game started in a window with ARGS, Enter on the title screen and on the
+# level 1 intro.
+play_level_1() {
+    start_x 1024x768
+    golden title
+    start_game /W "$@"
+    expect_screen title window
+    press Return
+    poll_until screen_shows "L E V E L   1" || fail "no level 1 intro"
+    poll_until screen_shows "Press Enter to continue" || fail "the intro never asks for Enter"
+    press Return
+}
+
+# quit_game: Esc held in a maze abandons the game; Esc on the title then ends the program.
+quit_game() {
+    xdotool keydown Escape
+    sleep 0.3
+    xdotool keyup Escape
+    expect_screen title window
+    press Escape
+    expect_exit 0
+}

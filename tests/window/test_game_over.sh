@@ -8,13 +8,7 @@ file=$APPDATA/Kelvaran/Scores.dat
 mkdir -p "$(dirname "$file")"
 "$TOOLS/score_fixture" "$file" Ace 03-04-2005 9 999999 Low 03-04-2005 1 1 || fail "score_fixture failed"
 
-start_x 1024x768
-golden title
-start_game /W --seed "$SHORT_WALK_SEED"
-expect_screen title window
-press Return
-poll_until screen_shows "Press Enter to continue" || fail "no level 1 intro"
-press Return
+play_level_1 --seed "$SHORT_WALK_SEED"
 deadline=$((SECONDS + 480))
 walked=no
 while :; do

@@ -4,13 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 export KELVARAN_ATTEMPT_SECONDS=3
 
-start_x 1024x768
-golden title
-start_game /W --seed "$SHORT_WALK_SEED"
-expect_screen title window
-press Return
-poll_until screen_shows "Press Enter to continue" || fail "no level 1 intro"
-press Return
+play_level_1 --seed "$SHORT_WALK_SEED"
 poll_until board_shown || fail "no board: $(cat "$WORK/board")"
 echo "ok: board, player at $(board_value player) $(board_value player 3)"
 poll_until screen_shows "Y O U   D I E D" || fail "the shortened attempt did not run out"
@@ -21,9 +15,4 @@ press Return
 poll_until board_shown || fail "no board after the death: $(cat "$WORK/board")"
 [ "$(board_value trail)" = 1 ] || fail "the new maze starts with $(board_value trail) trail cells"
 echo "ok: a new board"
-xdotool keydown Escape
-sleep 0.3
-xdotool keyup Escape
-expect_screen title window
-press Escape
-expect_exit 0
+quit_game
