@@ -366,8 +366,8 @@ void refine(const Image& shot, Axis& x, Axis& y, const std::vector<uint32_t>& ex
                 const Axis trial{f, (l - f) / length};
                 const bool whole =
                     whole_scale(vertical ? x.scale : trial.scale) && whole_scale(vertical ? trial.scale : y.scale);
-                const long n = vertical ? misread(shot, x, trial, whole, expected, 4, 1)
-                                        : misread(shot, trial, y, whole, expected, 1, 4);
+                const long n = vertical ? misread(shot, x, trial, whole, expected, 8, 1)
+                                        : misread(shot, trial, y, whole, expected, 1, 8);
                 if (fewest < 0 || n < fewest) {
                     fewest = n;
                     sum_first = sum_last = 0;
