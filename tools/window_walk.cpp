@@ -24,12 +24,12 @@ bool run(const std::string& command) { return std::system(command.c_str()) == 0;
 
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
-int fail(const char* format, int a = 0, int b = 0, int c = 0, int d = 0, int e = 0) {
-    std::fprintf(stderr, "window_walk: ");
-    std::fprintf(stderr, format, a, b, c, d, e);
-    std::fprintf(stderr, "\n");
+int fail(const std::string& why) {
+    std::fprintf(stderr, "window_walk: %s\n", why.c_str());
     return 1;
 }
+
+std::string cell_text(Cell c) { return std::to_string(c.x) + "," + std::to_string(c.y); }
 
 }  // namespace
 
@@ -56,12 +56,13 @@ int main(int argc, char** argv) {
         if (run(shoot) && read_screenshot(shot_path, shot)) state = read_board(shot, *palette, view);
         if (state == BoardState::none) break;
         if (state == BoardState::misplaced)
-            return fail("the board's picture does not fit the window (scale %d/1000 at %d)",
-                        static_cast<int>(view.found.scale_x * 1000), static_cast<int>(view.found.left));
+            return fail("the board's picture does not fit the window (scale " + std::to_string(view.found.scale_x) +
+                        " at " + std::to_string(view.found.left) + ")");
         Run next;
         if (state == BoardState::covered || !plan_run(view, to_poison, next)) {
             // A pellet over the player, or no way to a poison pellet for now: look again shortly.
-            if (++unreadable > 300) return fail("the board stays unreadable (%d players)", view.players);
+            if (++unreadable > 300)
+                return fail("the board stays unreadable (" + std::to_string(view.players) + " players)");
             pause(0.1);
             continue;
         }
@@ -71,8 +72,8 @@ int main(int argc, char** argv) {
             const int along = dx * STEP_DX[held.direction] + dy * STEP_DY[held.direction];
             const int across = dx * STEP_DY[held.direction] - dy * STEP_DX[held.direction];
             if (across != 0 || along < 0 || along > held.steps + 2)
-                return fail("the player went from %d,%d to %d,%d holding the key for %d steps", from.x, from.y,
-                            view.player.x, view.player.y, held.steps);
+                return fail("the player went from " + cell_text(from) + " to " + cell_text(view.player) + " holding " +
+                            RUN_KEYS[held.direction] + " for " + std::to_string(held.steps) + " steps");
         }
         if (!to_poison && next.runs == 1) expected_trail = view.trail + next.fresh;
         from = view.player;
