@@ -3,8 +3,8 @@
 #include <limits>
 #include <vector>
 
-#include "platform/headless.h"
 #include "platform/backend.h"
+#include "platform/headless.h"
 #include "platform/key_queue.h"
 #include "platform/platform.h"
 #include "platform/random_tape.h"
