@@ -9,7 +9,7 @@ done
 (
     cd "$source_dir"
     [ -f build/web-cmake/CMakeCache.txt ] || cmake --preset web >/dev/null
-    cmake --build --preset web >/dev/null
+    cmake --build --preset web -j"$(nproc)" >/dev/null
 )
 export NODE_PATH=$source_dir/build/web-test/node_modules
 if [ "$(node -p "require('$NODE_PATH/puppeteer-core/package.json').version" 2>/dev/null)" != "${PUPPETEER#*@}" ]; then
