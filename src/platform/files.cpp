@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/file_faults.h"
+#include "platform/file_saves.h"
 #include "platform/platform.h"
 
 namespace {
@@ -18,6 +19,8 @@ namespace {
 constexpr mode_t NEW_FILE_MODE = 0644;
 constexpr mode_t NEW_DIR_MODE = 0700;
 constexpr int TEMP_ATTEMPTS = 100;
+
+uint64_t saves = 0;
 
 #if KELVARAN_TEST_HOOKS
 int failing_step = 0;
@@ -205,8 +208,11 @@ bool sys_write_file(const std::string& path, const void* data, std::size_t size)
     }
     bool synced = sync_directory(dir);
     forget_injected_failure();
+    ++saves;
     return synced;
 }
+
+uint64_t files_saved() { return saves; }
 
 bool sys_dir_exists(const std::string& path) {
     struct stat info {};

@@ -29,7 +29,9 @@ uint64_t key_queue_pushed() { return pushed; }
 
 uint64_t key_queue_taken() { return taken; }
 
-bool key_queue_game_is_waiting() { return queue.empty() && last_read_empty && screen_draw_count() == draws_at_empty_read; }
+bool key_queue_game_is_waiting() {
+    return queue.empty() && last_read_empty && screen_draw_count() == draws_at_empty_read;
+}
 
 std::string key_queue_take() {
     if (queue.empty()) {

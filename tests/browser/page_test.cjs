@@ -1,0 +1,356 @@
+// The page in headless Chromium, played as a person plays it: the title and help pages cell for cell
+// from the canvas, level 1 walked with held arrow keys to its level-complete figures, level 2 lost
+// to poison down to game over, a name typed, then after a reload the score file's 360 bytes in
+// IndexedDB and the high-score screen; Esc ends the game and the page says so. No console warnings.
+// Usage: node page_test.cjs SITE_DIR TOOLS_DIR SOURCE_DIR (NODE_PATH finding puppeteer-core)
+'use strict';
+const childProcess = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+
+const [site, tools, source] = process.argv.slice(2);
+const {serve} = require(path.join(source, 'web', 'serve.cjs'));
+const {launch_chromium} = require('./chromium.cjs');
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-browser-'));
+// Level 1 of this seed has one of the shortest ways through: about 100 steps.
+const SEED = 1366;
+const TIMEOUT_MS = 30000;
+const FILE = '/home/web_user/.local/share/Kelvaran/Scores.dat';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function fail(message) {
+  throw new Error(message);
+}
+
+function run(tool, args) {
+  return childProcess.spawnSync(path.join(tools, tool), args, {encoding: 'utf8'});
+}
+
+async function pollUntil(what, test, timeout = TIMEOUT_MS) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const result = await test();
+    if (result) return result;
+    if (Date.now() > deadline) fail(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+// The RGB pixels of an 8-bit, non-interlaced PNG as the canvas encodes itself.
+function decodePng(png) {
+  let at = 8, width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at), type = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      channels = {2: 3, 6: 4}[body[9]];
+      if (body[8] !== 8 || !channels || body[12] !== 0) fail('the canvas PNG is not 8-bit RGB(A)');
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data)), stride = width * channels;
+  const rows = Buffer.alloc(stride * height), rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const out = rows.subarray(y * stride, (y + 1) * stride), up = y ? rows.subarray((y - 1) * stride, y * stride) : null;
+    for (let i = 0; i < stride; i++) {
+      const left = i >= channels ? out[i - channels] : 0, above = up ? up[i] : 0;
+      const corner = up && i >= channels ? up[i - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = above;
+      else if (filter === 3) predicted = (left + above) >> 1;
+      else if (filter === 4) {
+        const p = left + above - corner, pa = Math.abs(p - left), pb = Math.abs(p - above), pc = Math.abs(p - corner);
+        predicted = pa <= pb && pa <= pc ? left : pb <= pc ? above : corner;
+      }
+      out[i] = (line[i] + predicted) & 0xFF;
+    }
+  }
+  for (let i = 0, j = 0; i < rows.length; i += channels) {
+    rgb[j++] = rows[i];
+    rgb[j++] = rows[i + 1];
+    rgb[j++] = rows[i + 2];
+  }
+  return {width, height, rgb};
+}
+
+// The canvas's 800x600 backing store as a binary PPM, the form the screen tools read.
+async function shot(page, name) {
+  const url = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+  const {width, height, rgb} = decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+  const file = path.join(work, name + '.ppm');
+  fs.writeFileSync(file, Buffer.concat([Buffer.from(`P6\n${width} ${height}\n255\n`), rgb]));
+  return file;
+}
+
+// The decoded text of the canvas.
+async function screenText(page) {
+  const decoded = run('screen_decode', [await shot(page, 'seen')]);
+  return decoded.status === 0 ? decoded.stdout : '';
+}
+
+async function screenShows(page, pattern) {
+  return pollUntil(`a screen showing ${pattern}`, async () => {
+    const text = await screenText(page);
+    return pattern.test(text) ? text : null;
+  });
+}
+
+// The headless rendering of the screen these keys lead to, as text and pixels.
+function golden(name, keys) {
+  const ppm = path.join(work, name + '-golden.ppm');
+  const rendered = run('render_screen', ['--ppm', ppm, ...keys]);
+  if (rendered.status !== 0) fail(`render_screen ${name}: ${rendered.stderr}`);
+  return {name, ppm, text: rendered.stdout};
+}
+
+async function expectScreen(page, want) {
+  let last = {};
+  try {
+    await pollUntil(`the ${want.name} screen`, async () => {
+      const decoded = run('screen_decode', [await shot(page, 'screen'), '--against', want.ppm]);
+      last = decoded;
+      return decoded.status === 0 && / misread 0$/m.test(decoded.stderr) && decoded.stdout === want.text;
+    });
+  } catch (error) {
+    console.error(last.stderr);
+    const got = (last.stdout || '').split('\n'), wanted = want.text.split('\n');
+    wanted.forEach((line, i) => {
+      if (line !== got[i]) console.error(`want ${line}\ngot  ${got[i]}`);
+    });
+    throw error;
+  }
+  console.log(`ok: ${want.name} screen, cell for cell`);
+}
+
+// The board read from the canvas: player, trail and the first run of a shortest way to the target.
+// null when no board is shown; {unreadable} while a pellet covers the player or no way leads there.
+async function readBoard(page, target) {
+  const routed = run('board_route', [await shot(page, 'board'), target]);
+  if (routed.status === 5) return null;
+  if (routed.status !== 0) return {unreadable: routed.stdout + routed.stderr};
+  const board = {};
+  for (const line of routed.stdout.split('\n')) {
+    const [key, ...values] = line.split(' ');
+    if (key) board[key] = values.map((v) => (/^-?\d+$/.test(v) ? Number(v) : v));
+  }
+  return board;
+}
+
+// Holds the arrow keys along a shortest way, one straight run at a time, until the board goes away.
+// Checks every reading of the player's square against the run just held. Returns the trail the
+// level-complete screen must count when the target was the exit.
+async function walkTo(page, target) {
+  let last = null, expectedTrail = null, unreadable = 0;
+  for (;;) {
+    const board = await readBoard(page, target);
+    if (!board) return expectedTrail;
+    if (board.unreadable) {
+      if (++unreadable > 300) fail(`the board stays unreadable: ${board.unreadable}`);
+      await sleep(100);
+      continue;
+    }
+    unreadable = 0;
+    const [x, y] = board.player;
+    if (last) {
+      const dx = x - last.x, dy = y - last.y;
+      const along = {Left: [-dx, dy], Right: [dx, dy], Up: [-dy, dx], Down: [dy, dx]}[last.dir];
+      if (along[1] !== 0 || along[0] < 0 || along[0] > last.steps + 2)
+        fail(`the player went from ${last.x},${last.y} to ${x},${y} holding ${last.dir} for ${last.steps} steps`);
+    }
+    const [dir, steps] = board.run;
+    if (target === 'exit' && board.remaining[0] === 1) expectedTrail = board.trail[0] + board.new[0];
+    last = {x, y, dir, steps};
+    await page.keyboard.down('Arrow' + dir);
+    await sleep(steps * 100);
+    await page.keyboard.up('Arrow' + dir);
+  }
+}
+
+// The Nth number on the row holding the text (the row number being the first).
+function figure(text, label, n) {
+  const row = text.split('\n').find((line) => line.includes(label));
+  if (!row) fail(`no row with ${label}`);
+  return Number(row.split('|')[1].match(/\d+/g)[n - 2]);
+}
+
+async function playLevelOne(page) {
+  await page.keyboard.press('Enter');
+  await screenShows(page, /L E V E L {3}1[\s\S]*Press Enter to continue/);
+  await page.keyboard.press('Enter');
+  const started = Date.now();
+  // A poison pellet may cross the trail on the way: the same maze is walked again.
+  let deaths = 0, expectedTrail, text;
+  for (;;) {
+    await pollUntil('the level 1 board', () => readBoard(page, 'exit'));
+    expectedTrail = await walkTo(page, 'exit');
+    text = await screenShows(page, /(C O M P L E T E|Y O U {3}D I E D)[\s\S]*Press Enter to continue/);
+    if (text.includes('C O M P L E T E')) break;
+    ++deaths;
+    await page.keyboard.press('Enter');
+  }
+  const trail = figure(text, 'Path covered =', 2), trailPoints = figure(text, 'Path covered =', 3);
+  const bonuses = figure(text, 'Bonuses eaten =', 2), bonusPoints = figure(text, 'Bonuses eaten =', 3);
+  const levelScore = figure(text, 'Score for this level =', 2), total = figure(text, 'TOTAL SCORE =', 2);
+  if (trail !== expectedTrail) fail(`path covered ${trail}, but the walk left ${expectedTrail} trail cells`);
+  if (trailPoints !== trail * 5) fail(`trail points ${trailPoints} for ${trail} cells`);
+  if (bonusPoints !== bonuses * 1000) fail(`bonus points ${bonusPoints} for ${bonuses} bonuses`);
+  const clean = deaths === 0 ? 'Yes' : 'No';
+  if (!text.includes(`Clean run (no deaths) x2 bonus: ${clean}`)) fail(`the clean run line should say ${clean}`);
+  if (levelScore !== (trailPoints + bonusPoints) * (deaths === 0 ? 2 : 1)) fail(`level score ${levelScore}`);
+  if (total !== levelScore) fail(`total ${total} after one level of ${levelScore}`);
+  console.log(`ok: level 1 walked in ${((Date.now() - started) / 1000).toFixed(1)} s: ${trail} trail cells, ` +
+              `${bonuses} bonuses, ${deaths} lives lost, ${total} points`);
+  return total;
+}
+
+async function loseEveryLife(page) {
+  await page.keyboard.press('Enter');
+  await screenShows(page, /L E V E L {3}2[\s\S]*Press Enter to continue/);
+  await page.keyboard.press('Enter');
+  let lives = 0;
+  const started = Date.now();
+  for (;;) {
+    await pollUntil('a level 2 board', () => readBoard(page, 'poison'));
+    await walkTo(page, 'poison');
+    const text = await screenShows(page, /Press Enter to continue|Enter your name:/);
+    if (text.includes('Enter your name:')) break;
+    if (!/Y O U {3}D I E D/.test(text)) fail(`neither a death nor game over:\n${text}`);
+    ++lives;
+    await page.keyboard.press('Enter');
+  }
+  console.log(`ok: game over after ${lives + 1} lives lost on level 2 in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+}
+
+// IDBFS keeps each file as a record of the database named for its mount point.
+function storedScoreFile(page) {
+  return page.evaluate((file) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/home/web_user');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const request = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').get(file);
+      request.onsuccess = () => {
+        open.result.close();
+        resolve(request.result && request.result.contents ? Array.from(request.result.contents) : null);
+      };
+      request.onerror = () => reject(request.error);
+    };
+  }), FILE);
+}
+
+function expectedScoreFile(score) {
+  const now = new Date();
+  const two = (n) => String(n).padStart(2, '0');
+  const date = `${two(now.getMonth() + 1)}-${two(now.getDate())}-${now.getFullYear()}`;
+  const entry = (name, day, level, points) => {
+    const bytes = Buffer.alloc(36);
+    bytes.write(name, 0, 'latin1');
+    bytes.write(day, 20, 'latin1');
+    bytes.writeUInt16LE(level, 30);
+    bytes.writeUInt32LE(points, 32);
+    return bytes;
+  };
+  const rows = [entry('Tester', date, 1, score)];
+  for (let i = 0; i < 9; i++) rows.push(entry('<EMPTY>', '01/01/1980', 0, 0));
+  for (const row of rows.slice(1)) row.fill(0x20, 7, 20);
+  return Buffer.concat(rows);
+}
+
+async function main() {
+  const title = golden('title', []), help = golden('help', ['F1']);
+  const server = await serve(site);
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await launch_chromium();
+  const complaints = [];
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({width: 1024, height: 768});
+    page.on('console', (message) => {
+      if (['error', 'warn', 'warning'].includes(message.type())) complaints.push(message.text());
+    });
+    page.on('pageerror', (error) => complaints.push(error.message));
+    await page.goto(`${address}?seed=${SEED}`);
+    if ((await page.title()) !== 'Kelvaran') fail(`the page is titled ${await page.title()}`);
+    await expectScreen(page, title);
+    const layout = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      return {width: canvas.width, height: canvas.height, css: canvas.style.width, focused: document.activeElement === canvas};
+    });
+    if (layout.width !== 800 || layout.height !== 600 || layout.css !== '800px' || !layout.focused)
+      fail(`the canvas is ${JSON.stringify(layout)}`);
+    // Listening after the game does, this sees whether the game kept the page from acting on a key.
+    await page.evaluate(() => {
+      window.prevented = {};
+      addEventListener('keydown', (e) => (window.prevented[e.code] = e.defaultPrevented));
+    });
+    for (const key of ['Space', 'Tab', 'Backspace']) await page.keyboard.press(key);
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await pollUntil('full screen after Alt+Enter', () => page.evaluate(() => document.fullscreenElement !== null));
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await pollUntil('full screen left after Alt+Enter', () => page.evaluate(() => document.fullscreenElement === null));
+    // Neither Alt+Enter nor the keys the title ignores reached the game as Enter or anything else.
+    await expectScreen(page, title);
+    console.log('ok: Alt+Enter switched full screen on and off');
+    await page.keyboard.press('F1');
+    await expectScreen(page, help);
+    await page.keyboard.press('Escape');
+    await expectScreen(page, title);
+
+    const score = await playLevelOne(page);
+    await loseEveryLife(page);
+    const text = await screenShows(page, /Enter your name:/);
+    if (!text.includes(`FINAL SCORE = ${score} `)) fail(`the final score is not ${score}`);
+    await page.keyboard.type('Tester', {delay: 30});
+    await page.keyboard.press('Enter');
+    await expectScreen(page, title);
+    console.log('ok: name entered');
+    const prevented = await page.evaluate(() => window.prevented);
+    for (const code of ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'Tab', 'Backspace', 'F1', 'Enter'])
+      if (code in prevented && !prevented[code]) fail(`the page acted on ${code} itself`);
+    for (const code of ['Space', 'Tab', 'Backspace', 'F1', 'Enter', 'KeyT'])
+      if (!(code in prevented)) fail(`${code} was never pressed`);
+
+    await page.reload();
+    await expectScreen(page, title);
+    const stored = await storedScoreFile(page);
+    if (!stored) fail(`no ${FILE} in IndexedDB after a reload`);
+    const want = expectedScoreFile(score);
+    if (Buffer.compare(Buffer.from(stored), want) !== 0)
+      fail(`the stored score file is not the expected 360 bytes:\n${Buffer.from(stored).toString('latin1')}`);
+    console.log(`ok: score file, ${stored.length} bytes as expected, after a reload`);
+    await page.keyboard.press('h');
+    const table = await screenShows(page, /Tester/);
+    if (!table.split('\n').some((line) => line.includes('Tester') && line.includes(` ${score}`)))
+      fail(`the high-score screen does not show ${score} for Tester`);
+    console.log('ok: high-score screen after a reload');
+    await page.keyboard.press('Escape');
+    await expectScreen(page, title);
+    await page.keyboard.press('Escape');
+    await pollUntil('the page saying the game ended',
+                    () => page.evaluate(() => !document.getElementById('ended').hidden));
+    console.log('ok: Esc ended the game and the page says so');
+    if (complaints.length) fail(`the console complained:\n${complaints.join('\n')}`);
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(work, {recursive: true, force: true});
+  }
+}
+
+main().then(() => console.log('ok: the page plays'), (error) => {
+  console.error(`FAIL: ${error.message}`);
+  process.exit(1);
+});
