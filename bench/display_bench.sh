@@ -17,11 +17,6 @@ on_board() {
     local status=$?
     [ $status -eq 0 ] || [ $status -eq 3 ] || [ $status -eq 4 ]
 }
-stop_x() {
-    kill "$WM_PID" "$XVFB_PID"
-    wait "$WM_PID" "$XVFB_PID" 2>/dev/null
-    WM_PID="" XVFB_PID=""
-}
 
 # measure LABEL SCREEN ARGS...: one game on a fresh server of that size.
 measure() {

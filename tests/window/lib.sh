@@ -73,6 +73,13 @@ start_x() {
     poll_until wm_running || fail "openbox did not start: $(cat "$WORK/openbox.log")"
 }
 
+# Ends the server and its window manager, for a test that starts another of a new size.
+stop_x() {
+    kill "$WM_PID" "$XVFB_PID"
+    wait "$WM_PID" "$XVFB_PID" 2>/dev/null
+    WM_PID="" XVFB_PID=""
+}
+
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # start_game ARGS...: the game in the background; WIN is its window once it has one.

@@ -18,7 +18,5 @@ for size in 1024x768 1920x1080 2560x1440 1600x1200; do
     echo "ok: $size scale $scale, $blended of $area pixels blended"
     press Escape
     expect_exit 0
-    kill "$WM_PID" "$XVFB_PID"
-    wait "$WM_PID" "$XVFB_PID" 2>/dev/null
-    WM_PID="" XVFB_PID=""
+    stop_x
 done

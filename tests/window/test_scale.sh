@@ -33,9 +33,7 @@ while read -r screen args window multiple; do
     echo "ok: $args on $screen: $window, the title at $multiple x"
     press Escape
     expect_exit 0
-    kill "$WM_PID" "$XVFB_PID"
-    wait "$WM_PID" "$XVFB_PID" 2>/dev/null
-    WM_PID="" XVFB_PID=""
+    stop_x
 done <<'CASES'
 2560x1440 /W 1600x1200 2
 1024x768 --window 800x600 1
