@@ -1,13 +1,34 @@
 #include "flow/run_game.h"
 
+#include <algorithm>
+#include <array>
+
 #include "flow/death_screen.h"
 #include "flow/game_over_screen.h"
 #include "flow/level_complete_screen.h"
 #include "flow/level_intro_screen.h"
 #include "maze/game_state.h"
+#include "platform/platform.h"
 #include "play/play_level.h"
+#include "scores/name_entry.h"
+#include "scores/score_file.h"
+#include "scores/score_paths.h"
+#include "scores/score_table.h"
+#include "shell/version.h"
 
 void run_game() {
+    // A game starts from the table and the name typed last; a replay of one recorded game starts
+    // from the ones it was played with.
+    std::array<uint8_t, SCORE_FILE_SIZE + SCORE_NAME_WIDTH> start;
+    const ScoreFileBytes table = encode_scores(high_scores);
+    std::copy(table.begin(), table.end(), start.begin());
+    std::copy(std::begin(last_name), std::end(last_name), start.begin() + SCORE_FILE_SIZE);
+    if (sys_game_begins(start.data(), start.size(), GAME_VERSION)) {
+        ScoreFileBytes recorded;
+        std::copy(start.begin(), start.begin() + SCORE_FILE_SIZE, recorded.begin());
+        high_scores = decode_scores(recorded);
+        std::copy(start.begin() + SCORE_FILE_SIZE, start.end(), std::begin(last_name));
+    }
     game.score = 0;
     game.level = 0;
     game.lives = 10;
@@ -30,4 +51,6 @@ void run_game() {
         if (game.lives == 0 || game.quit == 1) break;
     }
     if (game.quit == 0) game_over_screen();
+    make_score_directory();
+    sys_game_ends(game.score, game.level, score_directory() + SYS_PATH_SEPARATOR + LAST_GAME_FILE_NAME);
 }

@@ -30,7 +30,8 @@ void sys_set_colors(uint32_t foreground, uint32_t background);
 void sys_set_background(uint32_t background);
 // Text cursor to a 1-based row (1..75) and column (1..100).
 void sys_locate(int row, int column);
-// Prints code page 437 bytes as opaque 8x8 cells from the cursor; with line_feed the cursor then goes to column 1 of the next row.
+// Prints code page 437 bytes as opaque 8x8 cells from the cursor; with line_feed the cursor then goes to column 1 of
+// the next row.
 void sys_print(std::string_view text, bool line_feed);
 // Prints count blank cells in the current background, advancing the cursor.
 void sys_print_blanks(int count);
@@ -48,9 +49,11 @@ std::string sys_read_key();
 // True while the key with this PC set-1 scan code is physically down; independent of the queue.
 // Looks at the machine first: the backend takes in pending events and may present a frame.
 bool sys_key_held(int scan_code);
-// Blocks until a key is pressed after the call began; queued keys and auto-repeats of older presses do not end it. The key stays queued.
+// Blocks until a key is pressed after the call began; queued keys and auto-repeats of older presses do not end it. The
+// key stays queued.
 void sys_wait_any_key();
-// Play loop, between passes: yields until the clock reaches the given time or an input event arrives, whichever is first.
+// Play loop, between passes: yields until the clock reaches the given time or an input event arrives, whichever is
+// first.
 void sys_idle_until(double clock_time);
 
 // Time and chance.
@@ -81,9 +84,26 @@ inline constexpr char SYS_PATH_SEPARATOR = '/';
 long sys_file_length(const std::string& path);
 // Reads exactly size bytes from the start of the file; false if that is impossible.
 bool sys_read_file(const std::string& path, void* buffer, std::size_t size);
-// Replaces the file with these bytes atomically (temporary file, sync, rename): afterwards it holds either the old or the new bytes, never part of either.
+// Replaces the file with these bytes atomically (temporary file, sync, rename): afterwards it holds either the old or
+// the new bytes, never part of either.
 bool sys_write_file(const std::string& path, const void* data, std::size_t size);
 // True when the path names a directory.
 bool sys_dir_exists(const std::string& path);
 // Creates one directory (mode 0700); true if it exists afterwards.
 bool sys_make_dir(const std::string& path);
+
+// Recordings (docs/recording.md): a journal of every answer above, to watch a run again or check it.
+enum class ReplayKind { refused, whole_run, one_game };
+// Records the whole run to the file from here on; false, with the reason, when it cannot be made.
+bool sys_record_run(const std::string& path, std::string_view game_version, std::string& error);
+// Answers from the recording from here on (verify: no screen, no waiting; speed: 1 to 16 times as fast).
+ReplayKind sys_replay_open(const std::string& path, bool verify, int speed, std::string& error);
+// The replayed game code has returned: prints the summary; the exit status.
+int sys_replay_finish();
+// At each movement step, a checksum of the game's state: a recording keeps it, a replay checks it.
+void sys_checkpoint(uint64_t state_checksum);
+// A game begins from this state (the game's bytes); a replay of one recorded game writes the recorded state over it
+// (true).
+bool sys_game_begins(void* state, std::size_t size, std::string_view game_version);
+// The game has ended with this score on this level: a replay checks both; otherwise its recording is kept at keep_path.
+void sys_game_ends(uint32_t score, int level, const std::string& keep_path);

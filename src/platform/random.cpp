@@ -2,12 +2,15 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/journal.h"
 #include "platform/platform.h"
+#include "platform/random_state.h"
 #include "platform/random_tape.h"
 
 namespace {
 
 std::mt19937_64 generator{1};
+uint64_t last_seed = 1;
 std::vector<double> tape;
 std::size_t tape_next = 0;
 bool on_tape = false;
@@ -16,8 +19,24 @@ uint64_t draws = 0;
 }  // namespace
 
 void sys_seed_random(uint64_t seed) {
+    // A replay seeds as the recorded run did, whatever its own clock says.
+    if (journal_answering())
+        seed = journal_answer_seed();
+    else
+        journal_record_seed(seed);
     generator.seed(seed);
+    last_seed = seed;
     draws = 0;
+}
+
+uint64_t random_seed() { return last_seed; }
+
+void random_restore(uint64_t seed, uint64_t skipped) {
+    generator.seed(seed);
+    generator.discard(skipped);
+    last_seed = seed;
+    draws = skipped;
+    on_tape = false;
 }
 
 double sys_random() {

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/random_state.h"
+
 // From now on sys_random returns these values in turn; running past the end throws std::out_of_range.
 void random_use_tape(std::vector<double> values);
 // Back to the seeded generator.
 void random_stop_tape();
-// Draws made since the last seed or tape.
-uint64_t random_draw_count();
 // Values left on the tape.
 std::size_t random_tape_left();
