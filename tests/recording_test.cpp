@@ -192,8 +192,10 @@ TEST_F(RecordingTest, TheLastGameIsKeptAndReplaysAgainstTheTableItWasPlayedAgain
     const uint32_t score = game.score;
     const std::filesystem::path kept = folder->dir() / "last-game.krec";
     ASSERT_TRUE(std::filesystem::exists(kept));
-    // The table changed after the game (the name went in); the replay must start from the old one.
+    // The table changed after the game (the name went in), and another one is on disk: the replay
+    // must start from the table the game was played against, or no name is asked for.
     EXPECT_EQ(script.names, 1);
+    write_bytes(folder->file(), std::vector<uint8_t>(360, 0xFF));
     EXPECT_EQ(play(kept, true), 0);
     EXPECT_NE(summary.find("1 game, the last ended on level 2 with a score of " + std::to_string(score)),
               std::string::npos)

@@ -7,6 +7,7 @@
 #include "flow/game_over_screen.h"
 #include "flow/level_complete_screen.h"
 #include "flow/level_intro_screen.h"
+#include "maze/game_checksum.h"
 #include "maze/game_state.h"
 #include "platform/platform.h"
 #include "play/play_level.h"
@@ -16,13 +17,23 @@
 #include "scores/score_table.h"
 #include "shell/version.h"
 
+namespace {
+
+// What outlives a game: the high-score table and the name typed last.
+std::array<uint8_t, SCORE_FILE_SIZE + SCORE_NAME_WIDTH> lasting_state() {
+    std::array<uint8_t, SCORE_FILE_SIZE + SCORE_NAME_WIDTH> state;
+    const ScoreFileBytes table = encode_scores(high_scores);
+    std::copy(table.begin(), table.end(), state.begin());
+    std::copy(std::begin(last_name), std::end(last_name), state.begin() + SCORE_FILE_SIZE);
+    return state;
+}
+
+}  // namespace
+
 void run_game() {
     // A game starts from the table and the name typed last; a replay of one recorded game starts
     // from the ones it was played with.
-    std::array<uint8_t, SCORE_FILE_SIZE + SCORE_NAME_WIDTH> start;
-    const ScoreFileBytes table = encode_scores(high_scores);
-    std::copy(table.begin(), table.end(), start.begin());
-    std::copy(std::begin(last_name), std::end(last_name), start.begin() + SCORE_FILE_SIZE);
+    std::array<uint8_t, SCORE_FILE_SIZE + SCORE_NAME_WIDTH> start = lasting_state();
     if (sys_game_begins(start.data(), start.size(), GAME_VERSION)) {
         ScoreFileBytes recorded;
         std::copy(start.begin(), start.begin() + SCORE_FILE_SIZE, recorded.begin());
@@ -52,5 +63,7 @@ void run_game() {
     }
     if (game.quit == 0) game_over_screen();
     make_score_directory();
-    sys_game_ends(game.score, game.level, score_directory() + SYS_PATH_SEPARATOR + LAST_GAME_FILE_NAME);
+    const auto left = lasting_state();
+    sys_game_ends(game.score, game.level, bytes_checksum(left.data(), left.size()),
+                  score_directory() + SYS_PATH_SEPARATOR + LAST_GAME_FILE_NAME);
 }

@@ -37,3 +37,9 @@ uint64_t game_checksum(int player_x, int player_y) {
     h.add(static_cast<uint32_t>(player_y), 2);
     return h.value;
 }
+
+uint64_t bytes_checksum(const void* data, std::size_t size) {
+    Hash h;
+    for (std::size_t i = 0; i < size; ++i) h.add(static_cast<const uint8_t*>(data)[i], 1);
+    return h.value;
+}

@@ -480,7 +480,7 @@ bool sys_game_begins(void* state, std::size_t size, std::string_view game_versio
     return false;
 }
 
-void sys_game_ends(uint32_t score, int level, const std::string& keep_path) {
+void sys_game_ends(uint32_t score, int level, uint64_t left_checksum, const std::string& keep_path) {
     if (replay.on) {
         JournalRecord r = take(RecordKind::mark, MARK_GAME_ENDS, "the end of a game");
         ++replay.games_ended;
@@ -490,11 +490,13 @@ void sys_game_ends(uint32_t score, int level, const std::string& keep_path) {
             differ("final score " + std::to_string(score) + ", recorded " + std::to_string(r.number));
         if (r.number2 != static_cast<uint64_t>(level))
             differ("final level " + std::to_string(level) + ", recorded " + std::to_string(r.number2));
+        if (r.number3 != (left_checksum & 0xFFFFFFFFu)) differ("the high-score table or the name typed after the game");
         return;
     }
     JournalRecord r = mark(MARK_GAME_ENDS);
     r.number = score;
     r.number2 = static_cast<uint64_t>(std::clamp(level, 0, 65535));
+    r.number3 = left_checksum & 0xFFFFFFFFu;
     put_all(r);
     if (!game_writer.on) return;
     put(game_writer, mark(MARK_END));

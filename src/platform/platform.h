@@ -105,5 +105,6 @@ void sys_checkpoint(uint64_t state_checksum);
 // A game begins from this state (the game's bytes); a replay of one recorded game writes the recorded state over it
 // (true).
 bool sys_game_begins(void* state, std::size_t size, std::string_view game_version);
-// The game has ended with this score on this level: a replay checks both; otherwise its recording is kept at keep_path.
-void sys_game_ends(uint32_t score, int level, const std::string& keep_path);
+// The game has ended with this score on this level, leaving a state with this checksum: a replay checks all three;
+// otherwise the game's recording is kept at keep_path.
+void sys_game_ends(uint32_t score, int level, uint64_t left_checksum, const std::string& keep_path);

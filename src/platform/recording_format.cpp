@@ -149,6 +149,7 @@ bool decode_record(Input& in, RecordingCursor& state, JournalRecord& r) {
             } else if (r.sub == MARK_GAME_ENDS) {
                 r.number = in.varint();
                 r.number2 = in.varint();
+                for (int i = 0; i < 4; ++i) r.number3 |= static_cast<uint64_t>(in.byte()) << (8 * i);
                 if (r.number > UINT32_MAX || r.number2 > UINT16_MAX) return false;
             } else if (r.sub != MARK_END) {
                 return false;
@@ -223,6 +224,7 @@ void encode_record(RecordingEncoder& e, const JournalRecord& r) {
             } else if (r.sub == MARK_GAME_ENDS) {
                 put_varint(out, r.number);
                 put_varint(out, r.number2);
+                for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(r.number3 >> (8 * i)));
             }
             break;
     }

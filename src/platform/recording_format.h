@@ -50,6 +50,7 @@ struct JournalRecord {
     double time = 0;       // clock: the answer; key: when it was read
     uint64_t number = 0;   // checkpoint: checksum; file length; seed; score
     uint64_t number2 = 0;  // checkpoint: draws since the seed; begins: draws; ends: level
+    uint64_t number3 = 0;  // ends: checksum of what the game leaves behind
     std::string text;      // key; date; env value; file bytes; begins: the score table
     std::string text2;     // env name
 };
