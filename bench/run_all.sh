@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Every figure in one run: the maze generator, the real game in an Xvfb window, and a bounded
-# fuzzing run over the score file. Prints figures only; nothing here passes or fails.
+# Every figure in one run: the maze generator, the real game in an Xvfb window, a bounded
+# fuzzing run over the score file and the recordings. Prints figures only; nothing here passes or fails.
 # Usage: bench/run_all.sh [fuzz seconds, default 60]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,3 +13,6 @@ echo "== real window"
 bash bench/window_bench.sh build/release/kelvaran "$here"
 echo "== score file fuzzing"
 bash bench/fuzz_scores.sh "${1:-60}"
+
+echo "== recordings"
+bash bench/recording_bench.sh build/release/kelvaran

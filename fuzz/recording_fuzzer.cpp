@@ -17,7 +17,7 @@ void check(bool ok, const char* what) {
 
 bool same(const JournalRecord& a, const JournalRecord& b) {
     return a.skip == b.skip && a.kind == b.kind && a.sub == b.sub && a.number == b.number && a.number2 == b.number2 &&
-           a.number3 == b.number3 && a.text == b.text && a.text2 == b.text2 &&
+           a.number3 == b.number3 && a.text == b.text &&
            (a.kind != RecordKind::clock && a.kind != RecordKind::key ? true : a.time == b.time);
 }
 

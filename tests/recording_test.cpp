@@ -251,6 +251,7 @@ TEST_F(RecordingTest, AReplayThatDiffersSaysWhereAndFails) {
                 continue;
             }
             encode_record(encoder, r);
+            if (encoder.chunk.size() >= RECORDING_CHUNK_TARGET) frame_chunk(encoder, out);
         }
         frame_chunk(encoder, out);
         const std::filesystem::path changed = folder->root() / (std::string(c.name) + ".krec");

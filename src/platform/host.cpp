@@ -21,12 +21,10 @@ void sys_set_arguments(int argc, char** argv) {
 
 std::string sys_command_line() { return command_line; }
 
+// Not journalled: the game only finds its score folder with it, and a replay writes nothing there.
 std::string sys_getenv(const char* name) {
-    if (journal_answering()) return journal_answer_env(name);
     const char* value = std::getenv(name);
-    std::string text = value ? value : "";
-    journal_record_env(name, text);
-    return text;
+    return value ? value : "";
 }
 
 std::string sys_date() {

@@ -17,9 +17,8 @@
 
 namespace {
 
-// Records wait in memory until a chunk is this big; a file being written also gets them once a
-// second of play, so a killed run loses at most that much.
-constexpr std::size_t CHUNK_TARGET = 16 * 1024;
+// A file being written gets its records at least once a second of play, so a killed run loses
+// at most that much.
 constexpr double FLUSH_SECONDS = 1.0;
 
 struct Writer {
@@ -70,7 +69,7 @@ void put(Writer& w, JournalRecord r) {
     w.skip = 0;
     encode_record(w.encoder, r);
     const bool timed = r.kind == RecordKind::clock || r.kind == RecordKind::key;
-    if (w.encoder.chunk.size() >= CHUNK_TARGET) frame_chunk(w.encoder, w.bytes);
+    if (w.encoder.chunk.size() >= RECORDING_CHUNK_TARGET) frame_chunk(w.encoder, w.bytes);
     if (w.file && (r.kind == RecordKind::mark || (timed && r.time >= w.flushed_at + FLUSH_SECONDS))) {
         write_out(w);
         if (timed) w.flushed_at = r.time;
@@ -150,7 +149,7 @@ const char* kind_name(RecordKind kind, uint8_t sub) {
         case RecordKind::checkpoint:
             return "a movement step";
         case RecordKind::text:
-            return sub == TEXT_DATE ? "the date" : "an environment variable";
+            return "the date";
         case RecordKind::file:
             return "the score file";
         case RecordKind::mark:
@@ -171,9 +170,15 @@ bool pending_is_end() {
     return replay.has_pending && replay.pending.kind == RecordKind::mark && replay.pending.sub == MARK_END;
 }
 
+// The run stopped there (the window was closed, or it was killed) while the game went on.
+bool recording_stops() {
+    return !replay.has_pending ||
+           (replay.pending.kind == RecordKind::mark && replay.pending.sub == MARK_END && replay.pending.skip == 0);
+}
+
 // The record for a call whose answer is always stored.
 JournalRecord take(RecordKind kind, uint8_t sub, const char* asked) {
-    if (!replay.has_pending) recording_ends();
+    if (recording_stops()) recording_ends();
     const JournalRecord& p = replay.pending;
     if (p.skip > 0)
         differ(std::string("the game asks for ") + asked + " where the recording has held keys or key reads");
@@ -192,7 +197,7 @@ JournalRecord take(RecordKind kind, uint8_t sub, const char* asked) {
 // A call whose usual answer is not stored: true when it gets that answer, false when the
 // pending record of `kind` answers it.
 bool predicted(RecordKind kind, const char* asked) {
-    if (!replay.has_pending) recording_ends();
+    if (recording_stops()) recording_ends();
     JournalRecord& p = replay.pending;
     if (p.skip > 0) {
         --p.skip;
@@ -257,15 +262,6 @@ void journal_record_date(const std::string& date) {
     put_all(r);
 }
 
-void journal_record_env(const char* name, const std::string& value) {
-    JournalRecord r;
-    r.kind = RecordKind::text;
-    r.sub = TEXT_ENV;
-    r.text2 = std::string(name).substr(0, RECORDING_MAX_TEXT);
-    r.text = value.substr(0, RECORDING_MAX_TEXT);
-    put_all(r);
-}
-
 void journal_record_file_length(long length) {
     JournalRecord r;
     r.kind = RecordKind::file;
@@ -308,7 +304,7 @@ std::string journal_answer_key(double& time) {
 }
 
 void journal_answer_wait_any_key() {
-    if (!replay.has_pending) recording_ends();
+    if (recording_stops()) recording_ends();
     if (replay.pending.skip == 0)
         differ("the game waits for a key press where the recording has " +
                std::string(kind_name(replay.pending.kind, replay.pending.sub)));
@@ -316,12 +312,6 @@ void journal_answer_wait_any_key() {
 }
 
 std::string journal_answer_date() { return take(RecordKind::text, TEXT_DATE, "the date").text; }
-
-std::string journal_answer_env(const char* name) {
-    JournalRecord r = take(RecordKind::text, TEXT_ENV, "an environment variable");
-    if (r.text2 != name) differ("the game asks for $" + std::string(name) + " where the recording has $" + r.text2);
-    return r.text;
-}
 
 long journal_answer_file_length() {
     return static_cast<long>(std::min<uint64_t>(take(RecordKind::file, FILE_LENGTH, "a file's length").number,

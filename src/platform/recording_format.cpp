@@ -40,6 +40,48 @@ uint32_t crc_of(const uint8_t* data, std::size_t size) {
     return static_cast<uint32_t>(crc32(0L, data, static_cast<uInt>(size)));
 }
 
+void frame_payload(const uint8_t* payload, std::size_t size, std::vector<uint8_t>& out) {
+    put_varint(out, size);
+    out.insert(out.end(), payload, payload + size);
+    const uint32_t crc = crc_of(payload, size);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+}
+
+// Raw deflate (no zlib header): the format says where chunks begin and end, and checks them.
+constexpr int WINDOW_BITS = -15;
+
+std::shared_ptr<z_stream> new_deflater() {
+    auto* stream = new z_stream{};
+    if (deflateInit2(stream, Z_BEST_COMPRESSION, Z_DEFLATED, WINDOW_BITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        delete stream;
+        return nullptr;
+    }
+    return std::shared_ptr<z_stream>(stream, [](z_stream* z) {
+        deflateEnd(z);
+        delete z;
+    });
+}
+
+// Inflates one chunk's payload onto out; false when it is not deflate data or inflates past the limits.
+bool inflate_chunk(z_stream& stream, const uint8_t* payload, std::size_t size, std::vector<uint8_t>& out) {
+    stream.next_in = const_cast<Bytef*>(payload);
+    stream.avail_in = static_cast<uInt>(size);
+    std::size_t produced = 0;
+    uint8_t buffer[16384];
+    for (;;) {
+        stream.next_out = buffer;
+        stream.avail_out = sizeof buffer;
+        const int status = inflate(&stream, Z_SYNC_FLUSH);
+        const std::size_t got = sizeof buffer - stream.avail_out;
+        if (status != Z_OK && !(status == Z_BUF_ERROR && got == 0)) return false;
+        produced += got;
+        if (produced > RECORDING_MAX_CHUNK_RECORDS || out.size() + got > RECORDING_MAX_RECORDS) return false;
+        out.insert(out.end(), buffer, buffer + got);
+        // Done when the input is used up and the output had room to spare; stuck input is damage.
+        if (stream.avail_out > 0) return stream.avail_in == 0;
+    }
+}
+
 // Reads from a span; every read fails once the span runs out, and the first failure sticks.
 struct Input {
     const uint8_t* at;
@@ -115,10 +157,7 @@ bool decode_record(Input& in, RecordingCursor& state, JournalRecord& r) {
         }
         case RecordKind::text:
             r.sub = in.byte();
-            if (r.sub == TEXT_ENV)
-                r.text2 = in.text(RECORDING_MAX_TEXT);
-            else if (r.sub != TEXT_DATE)
-                return false;
+            if (r.sub != TEXT_DATE) return false;
             r.text = in.text(RECORDING_MAX_TEXT);
             break;
         case RecordKind::file:
@@ -171,10 +210,10 @@ bool decode_record(Input& in, RecordingCursor& state, JournalRecord& r) {
 std::vector<uint8_t> encode_recording_start(const RecordingHeader& header) {
     std::vector<uint8_t> out(std::begin(RECORDING_MAGIC), std::end(RECORDING_MAGIC));
     put_varint(out, RECORDING_FORMAT_VERSION);
-    RecordingEncoder head;
-    put_varint(head.chunk, header.kind);
-    put_text(head.chunk, header.game_version.substr(0, MAX_VERSION_TEXT));
-    frame_chunk(head, out);
+    std::vector<uint8_t> head;
+    put_varint(head, header.kind);
+    put_text(head, header.game_version.substr(0, MAX_VERSION_TEXT));
+    frame_payload(head.data(), head.size(), out);
     return out;
 }
 
@@ -199,7 +238,6 @@ void encode_record(RecordingEncoder& e, const JournalRecord& r) {
             break;
         case RecordKind::text:
             out.push_back(r.sub);
-            if (r.sub == TEXT_ENV) put_text(out, r.text2);
             put_text(out, r.text);
             break;
         case RecordKind::file:
@@ -232,10 +270,21 @@ void encode_record(RecordingEncoder& e, const JournalRecord& r) {
 
 void frame_chunk(RecordingEncoder& e, std::vector<uint8_t>& out) {
     if (e.chunk.empty()) return;
-    put_varint(out, e.chunk.size());
-    out.insert(out.end(), e.chunk.begin(), e.chunk.end());
-    const uint32_t crc = crc_of(e.chunk.data(), e.chunk.size());
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    if (!e.deflater) e.deflater = new_deflater();
+    if (!e.deflater) return;
+    z_stream& stream = *e.deflater;
+    stream.next_in = e.chunk.data();
+    stream.avail_in = static_cast<uInt>(e.chunk.size());
+    std::vector<uint8_t> payload;
+    uint8_t buffer[16384];
+    // A sync flush ends the chunk on a byte boundary with all of its records out.
+    do {
+        stream.next_out = buffer;
+        stream.avail_out = sizeof buffer;
+        deflate(&stream, Z_SYNC_FLUSH);
+        payload.insert(payload.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+    } while (stream.avail_out == 0);
+    frame_payload(payload.data(), payload.size(), out);
     e.chunk.clear();
 }
 
@@ -261,6 +310,14 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
         return false;
     }
     bool header_read = false;
+    std::unique_ptr<z_stream, void (*)(z_stream*)> inflater(new z_stream{}, [](z_stream* z) {
+        inflateEnd(z);
+        delete z;
+    });
+    if (inflateInit2(inflater.get(), WINDOW_BITS) != Z_OK) {
+        error = "cannot be read: out of memory";
+        return false;
+    }
     while (!in.done()) {
         const std::size_t offset = static_cast<std::size_t>(in.at - data);
         const uint64_t length = in.varint();
@@ -289,7 +346,10 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
             header_read = true;
             continue;
         }
-        out.records.insert(out.records.end(), payload, payload + length);
+        if (!inflate_chunk(*inflater, payload, length, out.records)) {
+            error = "damaged at byte " + std::to_string(offset) + " (its records do not inflate)";
+            return false;
+        }
     }
     if (!header_read) {
         error = "truncated in its header";

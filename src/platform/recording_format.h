@@ -4,6 +4,7 @@
 // whole file first and then hands out its records one by one.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +15,10 @@ inline constexpr uint8_t RECORDING_KIND_RUN = 1;
 inline constexpr uint8_t RECORDING_KIND_GAME = 2;
 
 // Limits a reader enforces, so no file can make it allocate or loop without bound.
-inline constexpr std::size_t RECORDING_MAX_FILE = 64u << 20;
-inline constexpr std::size_t RECORDING_MAX_CHUNK = 1u << 16;
+inline constexpr std::size_t RECORDING_MAX_FILE = 32u << 20;
+inline constexpr std::size_t RECORDING_MAX_CHUNK = 1u << 16;          // as stored
+inline constexpr std::size_t RECORDING_MAX_CHUNK_RECORDS = 1u << 18;  // a chunk's records, inflated
+inline constexpr std::size_t RECORDING_MAX_RECORDS = 128u << 20;      // all records, inflated
 inline constexpr std::size_t RECORDING_MAX_TEXT = 4096;
 inline constexpr std::size_t RECORDING_MAX_KEY = 16;
 inline constexpr uint64_t RECORDING_MAX_PREDICTED = 1ull << 30;  // answers not stored, over the whole file
@@ -35,7 +38,6 @@ enum class RecordKind : uint8_t {
 };
 
 inline constexpr uint8_t TEXT_DATE = 0;
-inline constexpr uint8_t TEXT_ENV = 1;
 inline constexpr uint8_t FILE_LENGTH = 0;
 inline constexpr uint8_t FILE_READ = 1;
 inline constexpr uint8_t MARK_SEED = 0;
@@ -51,8 +53,7 @@ struct JournalRecord {
     uint64_t number = 0;   // checkpoint: checksum; file length; seed; score
     uint64_t number2 = 0;  // checkpoint: draws since the seed; begins: draws; ends: level
     uint64_t number3 = 0;  // ends: checksum of what the game leaves behind
-    std::string text;      // key; date; env value; file bytes; begins: the score table
-    std::string text2;     // env name
+    std::string text;      // key; date; file bytes; begins: the game's lasting state
 };
 
 struct RecordingHeader {
@@ -60,17 +61,24 @@ struct RecordingHeader {
     std::string game_version;
 };
 
-// Builds the bytes of a recording; records carry state (the clock and draws they follow on).
+struct z_stream_s;
+
+// Builds the bytes of a recording; records carry state (the clock and draws they follow on), and
+// the chunks one deflate stream.
 struct RecordingEncoder {
     std::vector<uint8_t> chunk;  // records not yet framed
     uint64_t last_clock_bits = 0;
     uint64_t last_draws = 0;
+    std::shared_ptr<z_stream_s> deflater;
 };
 
 // The magic, the format version and the header chunk.
 std::vector<uint8_t> encode_recording_start(const RecordingHeader& header);
 void encode_record(RecordingEncoder& encoder, const JournalRecord& record);
-// Frames the pending records as one chunk and appends it to out; nothing when there are none.
+// Chunks are framed once their records reach this size, or sooner.
+inline constexpr std::size_t RECORDING_CHUNK_TARGET = 16 * 1024;
+
+// Compresses the pending records into one chunk appended to out; nothing when there are none.
 void frame_chunk(RecordingEncoder& encoder, std::vector<uint8_t>& out);
 
 // A recording read and checked whole: every chunk's CRC, every record's syntax and limits.
