@@ -54,7 +54,7 @@ void bench_maze_generator() {
         reference.push_back(time_micros(reference_generate_maze));
         sys_seed_random(seed);
         fast.push_back(time_micros(generate_maze));
-        uint64_t count = random_draw_count();
+        uint64_t count = sys_random_draws();
         draws.push_back(static_cast<double>(count));
         sys_seed_random(seed);
         floor.push_back(time_micros([count] { draw_only(count); }));

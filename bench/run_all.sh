@@ -10,7 +10,7 @@ cmake --build --preset release -j"$(nproc)" >/dev/null
 echo "== maze generator"
 build/release/bench/bench
 echo "== real window"
-bash bench/window_bench.sh build/release/kelvaran "$here"
+bash bench/window_bench.sh build/release/kelvaran_test_game "$here"
 echo "== score file fuzzing"
 bash bench/fuzz_scores.sh "${1:-60}"
 

@@ -1,11 +1,11 @@
 #!/bin/bash
 # Figures of the real game in a real (Xvfb) window; prints, never judges.
-# Usage: bench/window_bench.sh [BUILD/kelvaran] [SOURCE_DIR]
+# Usage: bench/window_bench.sh [BUILD/kelvaran_test_game] [SOURCE_DIR] (the test build: it traces presents)
 #   start-up to the first presented title frame; CPU % of one core with the title waiting, with an
 #   arrow held in play and paused; present latency (change noticed to frame shown) and movement
 #   step intervals over a played stretch; peak resident memory over a whole game.
 here=$(cd "$(dirname "$0")" && pwd)
-set -- "${1:-$here/../build/kelvaran}" "${2:-$here/..}"
+set -- "${1:-$here/../build/release/kelvaran_test_game}" "${2:-$here/..}"
 source "$here/../tests/window/lib.sh"
 
 ticks() { awk '{print $14 + $15}' "/proc/$GAME_PID/stat"; }

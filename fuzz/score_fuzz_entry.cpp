@@ -14,7 +14,7 @@
 #include "scores/score_file.h"
 #include "scores/score_paths.h"
 #include "scores/score_table.h"
-#include "shell/conventions.h"
+#include "shell/settings.h"
 
 namespace {
 

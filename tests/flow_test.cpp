@@ -15,10 +15,14 @@
 #include "maze/game_state.h"
 #include "maze/maze_generator.h"
 #include "platform/headless.h"
+#include "platform/platform.h"
 #include "platform/random_tape.h"
 #include "platform/screen_buffer.h"
 #include "screen_reader.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/keys.h"
+#include "shell/text.h"
+#include "shell/settings.h"
 #include "shell/main_menu.h"
 
 namespace {
@@ -290,7 +294,7 @@ struct FinalStepPause {
         }
         if (why != HeadlessWait::any_key || !armed || done) return false;
         // Paused in a pass without a step: resume and keep P down for the step.
-        if (random_draw_count() != pilot.draws_seen) {
+        if (sys_random_draws() != pilot.draws_seen) {
             headless_set_held(SC_P, false);
             act();
             done = true;

@@ -30,7 +30,7 @@ Outcome run(void (*generator)(), uint64_t seed) {
     fill_with_leftovers(game);
     sys_seed_random(seed);
     generator();
-    return {game, random_draw_count()};
+    return {game, sys_random_draws()};
 }
 
 class MazeDifferential : public ::testing::TestWithParam<int> {};

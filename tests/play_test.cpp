@@ -7,12 +7,17 @@
 #include "game_fixtures.h"
 #include "maze/game_state.h"
 #include "platform/headless.h"
+#include "platform/platform.h"
 #include "platform/random_tape.h"
 #include "platform/screen_buffer.h"
+#include "play/board.h"
 #include "play/pellets.h"
 #include "play/play_level.h"
 #include "screen_reader.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/keys.h"
+#include "shell/options.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -42,12 +47,14 @@ struct MovementCase {
     const char* name;
     std::vector<Phase> phases;
     Cell expected;
+    bool wasd = false;
 };
 
 class MovementTest : public PlayTest, public ::testing::WithParamInterface<MovementCase> {};
 
 // Each phase holds its keys over that many movement steps (steps fall on T0 + 0.1 k).
 TEST_P(MovementTest, HeldKeysGiveCell) {
+    options.wasd = GetParam().wasd;
     int step = 0;
     for (const Phase& phase : GetParam().phases) {
         for (int key : phase.keys) headless_hold(key, T0 + 0.1 * step + 0.05, T0 + 0.1 * (step + phase.steps) + 0.05);
@@ -61,27 +68,38 @@ TEST_P(MovementTest, HeldKeysGiveCell) {
     EXPECT_EQ(at.y, GetParam().expected.y);
     EXPECT_EQ(maze_cell(game.grid, GetParam().expected.x, GetParam().expected.y), CELL_TRAIL);
     // The pellets move in every step, also when the player is refused or stands still.
-    EXPECT_EQ(random_draw_count(), static_cast<uint64_t>(step));
+    EXPECT_EQ(sys_random_draws(), static_cast<uint64_t>(step));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MovementTest,
-    ::testing::Values(MovementCase{"LeftBeatsUp", {{{SC_RIGHT}, 4}, {{SC_LEFT, SC_UP}, 1}}, {4, 50}},
-                      MovementCase{"LeftBeatsRight", {{{SC_RIGHT}, 4}, {{SC_LEFT, SC_RIGHT}, 1}}, {4, 50}},
-                      MovementCase{"UpBeatsDown", {{{SC_RIGHT}, 4}, {{SC_UP, SC_DOWN}, 1}}, {5, 49}},
-                      MovementCase{
-                          "BlockedLeftSuppressesUp", {{{SC_RIGHT}, 4}, {{SC_UP}, 1}, {{SC_LEFT, SC_UP}, 2}}, {5, 49}},
-                      MovementCase{"WallRefused", {{{SC_RIGHT}, 4}, {{SC_DOWN}, 8}}, {5, 55}},
-                      MovementCase{"OutOfEntranceRefused", {{{SC_LEFT}, 3}}, {1, 50}},
-                      MovementCase{"NoKeyStaysPut", {{{}, 5}}, {1, 50}}),
+    ::testing::Values(
+        MovementCase{"LeftBeatsUp", {{{SC_RIGHT}, 4}, {{SC_LEFT, SC_UP}, 1}}, {4, 50}},
+        MovementCase{"LeftBeatsRight", {{{SC_RIGHT}, 4}, {{SC_LEFT, SC_RIGHT}, 1}}, {4, 50}},
+        MovementCase{"UpBeatsDown", {{{SC_RIGHT}, 4}, {{SC_UP, SC_DOWN}, 1}}, {5, 49}},
+        MovementCase{"BlockedLeftSuppressesUp", {{{SC_RIGHT}, 4}, {{SC_UP}, 1}, {{SC_LEFT, SC_UP}, 2}}, {5, 49}},
+        MovementCase{"WallRefused", {{{SC_RIGHT}, 4}, {{SC_DOWN}, 8}}, {5, 55}},
+        MovementCase{"OutOfEntranceRefused", {{{SC_LEFT}, 3}}, {1, 50}},
+        MovementCase{"NoKeyStaysPut", {{{}, 5}}, {1, 50}},
+        // --wasd: each letter is its arrow, and letters and arrows rank as the arrows do.
+        MovementCase{"WasdLetters", {{{SC_D}, 4}, {{SC_S}, 3}, {{SC_W}, 1}}, {5, 52}, true},
+        MovementCase{"WasdAOverArrowRight", {{{SC_D}, 4}, {{SC_A, SC_RIGHT}, 1}}, {4, 50}, true},
+        MovementCase{"WasdArrowLeftOverD", {{{SC_D}, 4}, {{SC_LEFT, SC_D}, 1}}, {4, 50}, true},
+        MovementCase{"WasdWOverArrowDown", {{{SC_RIGHT}, 4}, {{SC_W, SC_DOWN}, 1}}, {5, 49}, true},
+        MovementCase{"WasdArrowUpOverS", {{{SC_RIGHT}, 4}, {{SC_UP, SC_S}, 1}}, {5, 49}, true},
+        MovementCase{"WasdBlockedASuppressesUp", {{{SC_D}, 4}, {{SC_W}, 1}, {{SC_A, SC_UP}, 2}}, {5, 49}, true},
+        MovementCase{"WasdBlockedLeftSuppressesW", {{{SC_D}, 4}, {{SC_W}, 1}, {{SC_LEFT, SC_W}, 2}}, {5, 49}, true},
+        // Without it the letters do nothing, not even suppress the vertical arrows.
+        MovementCase{"LettersIgnoredWithoutWasd", {{{SC_D}, 3}, {{SC_RIGHT, SC_S}, 4}}, {5, 50}},
+        MovementCase{"AIgnoredWithoutWasd", {{{SC_RIGHT}, 4}, {{SC_A, SC_UP}, 1}}, {5, 49}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayTest, StepsComeEveryTenthOfASecondFromTheStart) {
     std::vector<double> step_times;
     uint64_t draws = 0;
     headless_set_driver([&](HeadlessWait) {
-        if (random_draw_count() != draws) step_times.push_back(headless_now());
-        draws = random_draw_count();
+        if (sys_random_draws() != draws) step_times.push_back(headless_now());
+        draws = sys_random_draws();
     });
     headless_hold(SC_RIGHT, T0, -1);
     headless_hold(SC_ESCAPE, T0 + 0.55, -1);
@@ -142,7 +160,7 @@ TEST_F(PlayTest, WalkingOntoTheExitEndsInThePassAfterTheStep) {
     uint64_t draws_at_end = 0;
     headless_hold(SC_RIGHT, T0, -1);
     play_level();
-    draws_at_end = random_draw_count();
+    draws_at_end = sys_random_draws();
     EXPECT_EQ(game.exit_reached, 1);
     EXPECT_EQ(game.died, 0);
     EXPECT_EQ(maze_cell(game.grid, 140, 50), CELL_TRAIL);
@@ -183,7 +201,7 @@ struct ArrowCase {
 
 // Three strokes a few pixels outside the cell: 42 pixels, tip 3 pixels from the centre, shaft 30.
 std::vector<std::pair<int, int>> arrow_pixels(const ArrowCase& a) {
-    int cx = 5 * a.cell.x + 47, cy = 5 * a.cell.y + 47;
+    int cx = cell_left(a.cell.x) + 2, cy = cell_top(a.cell.y) + 2;
     std::vector<std::pair<int, int>> px;
     // Axis along the pointing direction (u) and across it (v): tip at u = -3.
     for (int u = 3; u <= 30; ++u) px.push_back({cx - a.dx * u, cy - a.dy * u});
@@ -307,10 +325,10 @@ TEST_F(PlayTest, PoisonAndTimeOutInOnePassCostOneLife) {
     tape.push_back(0.9);
     random_use_tape(tape);
     headless_set_driver([](HeadlessWait why) {
-        if (why == HeadlessWait::idle && random_draw_count() == 2998) headless_set_held(SC_P, true);
+        if (why == HeadlessWait::idle && sys_random_draws() == 2998) headless_set_held(SC_P, true);
         if (why != HeadlessWait::any_key) return;
         // A pause in a pass without that step resumes at once, P still down.
-        if (random_draw_count() < 2999) {
+        if (sys_random_draws() < 2999) {
             headless_press("x", headless_now());
             return;
         }
@@ -332,13 +350,13 @@ TEST_F(PlayTest, PauseWaitsForANewKeyWhileTheCountdownRuns) {
     headless_hold(SC_ESCAPE, T0 + 10.45, -1);
     uint64_t draws_during_pause = 0;
     headless_set_driver([&](HeadlessWait why) {
-        if (why == HeadlessWait::any_key) draws_during_pause = random_draw_count();
+        if (why == HeadlessWait::any_key) draws_during_pause = sys_random_draws();
     });
     play_level();
     EXPECT_EQ(game.quit, 1);
     EXPECT_EQ(draws_during_pause, 0u);  // paused before the first step
     EXPECT_EQ(screen_text(74, 48, 6), "4 : 49");
-    EXPECT_EQ(random_draw_count(), 5u);  // steps at 10.0 ... 10.4
+    EXPECT_EQ(sys_random_draws(), 5u);  // steps at 10.0 ... 10.4
 }
 
 TEST_F(PlayTest, PausePastTheTimeLimitEndsByTimeOut) {
@@ -347,7 +365,7 @@ TEST_F(PlayTest, PausePastTheTimeLimitEndsByTimeOut) {
     play_level();
     EXPECT_EQ(game.died, 1);
     EXPECT_EQ(game.lives, 9);
-    EXPECT_EQ(random_draw_count(), 0u);
+    EXPECT_EQ(sys_random_draws(), 0u);
 }
 
 TEST_F(PlayTest, CountdownText) {

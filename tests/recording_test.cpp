@@ -23,7 +23,7 @@
 #include "score_fixtures.h"
 #include "scores/name_entry.h"
 #include "screen_reader.h"
-#include "shell/conventions.h"
+#include "shell/keys.h"
 #include "shell/main_menu.h"
 #include "shell/options.h"
 #include "shell/play_back.h"
@@ -169,8 +169,7 @@ TEST_F(RecordingTest, ARecordedRunVerifiesAndReplaysTheSameFramesWithoutWritingS
               std::string::npos)
         << summary;
 
-    std::filesystem::remove(folder->file());
-    std::filesystem::remove(folder->dir() / "last-game.krec");
+    std::filesystem::remove_all(folder->dir());
     FrameLog replayed;
     EXPECT_EQ(play(recording, false, &replayed), 0);
     ASSERT_GT(recorded.hashes.size(), 1000u);
@@ -180,11 +179,10 @@ TEST_F(RecordingTest, ARecordedRunVerifiesAndReplaysTheSameFramesWithoutWritingS
     EXPECT_TRUE(differs.first == replayed.hashes.end())
         << "frame " << differs.first - replayed.hashes.begin() << " of " << recorded.hashes.size() << " differs";
     EXPECT_EQ(game_checksum(0, 0), recorded_state);
-    // The name typed went into the table of the run, never into the file of the replay.
+    // The name typed went into the table of the run; the replay made no folder, file or lock.
     EXPECT_EQ(script.names, 1);
     EXPECT_FALSE(scores.empty());
-    EXPECT_FALSE(std::filesystem::exists(folder->file()));
-    EXPECT_FALSE(std::filesystem::exists(folder->dir() / "last-game.krec"));
+    EXPECT_FALSE(std::filesystem::exists(folder->dir()));
 }
 
 TEST_F(RecordingTest, TheLastGameIsKeptAndReplaysAgainstTheTableItWasPlayedAgainst) {

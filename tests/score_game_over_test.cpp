@@ -14,7 +14,8 @@
 #include "scores/name_entry.h"
 #include "scores/score_table.h"
 #include "screen_reader.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/keys.h"
 
 namespace {
 

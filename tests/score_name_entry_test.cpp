@@ -8,7 +8,9 @@
 #include "platform/screen_buffer.h"
 #include "scores/name_entry.h"
 #include "screen_reader.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/keys.h"
+#include "shell/options.h"
 
 namespace {
 
@@ -104,6 +106,20 @@ TEST(ScoreNameEntry, TakesQueuedKeysAndLeavesTheBackgroundBlack) {
     EXPECT_EQ(screen_background(), COLOR_BLACK);
     EXPECT_EQ(screen_foreground(), COLOR_YELLOW);
     EXPECT_EQ(headless_queued_keys(), 0u);
+}
+
+// --wasd is about held keys in play: the letters still reach the name, keys going down as a keyboard's do.
+TEST(ScoreNameEntry, WasdLeavesItsLettersToTheName) {
+    std::memset(last_name, 0, sizeof last_name);
+    options.wasd = true;
+    headless_reset();
+    double at = headless_now();
+    for (int scan : {SC_W, SC_A, SC_S, SC_D, 28}) {
+        headless_hold(scan, at, at + 0.05);
+        at += 0.1;
+    }
+    enter_name();
+    EXPECT_EQ(std::string(field_text(last_name, SCORE_NAME_WIDTH)), "wasd");
 }
 
 }  // namespace

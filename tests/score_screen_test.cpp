@@ -10,7 +10,8 @@
 #include "scores/high_score_screen.h"
 #include "scores/score_table.h"
 #include "screen_reader.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/keys.h"
 
 namespace {
 
@@ -77,6 +78,18 @@ TEST(ScoreScreen, EntriesShowTheirText) {
     EXPECT_EQ(cells(s, 29, 21, 60), "<EMPTY>                  02-03-2004     2         3000000000");
     EXPECT_EQ(cells(s, 32, 21, 60), "twenty characters!!!     02-03-2004     65535     7         ");
     EXPECT_EQ(cells(s, 35, 21, 60), "twenty characters!!!     02-03-2004     -         7         ");
+}
+
+TEST(ScoreScreen, EveryByteOfTheFieldsShowsAnInnerNulAsABlank) {
+    HighScoreTable table = table_with_scores({9, 8});
+    std::memcpy(table.entries[0].name, "AB\0CD\0\0\0\0\0\0\0\0\0\0\0\0\0\0Z", SCORE_NAME_WIDTH);
+    std::memcpy(table.entries[0].date, "01-0\0-2004", SCORE_DATE_WIDTH);
+    std::memcpy(table.entries[1].name, "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", SCORE_NAME_WIDTH);
+    std::memcpy(table.entries[1].date, "\0\0\0\0\0\0\0\0\0\0", SCORE_DATE_WIDTH);
+    high_scores = table;
+    Screen s = run_screen({{ESC}})[0];
+    EXPECT_EQ(cells(s, 26, 21, 60), "AB CD              Z     01-0 -2004     1         9         ");
+    EXPECT_EQ(cells(s, 29, 21, 60), "                                        2         8         ");
 }
 
 TEST(ScoreScreen, LowerCaseCAndYClearTheTableInMemoryOnly) {

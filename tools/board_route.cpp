@@ -1,7 +1,8 @@
 // Reads the maze board from a screenshot of the real window and plans the
 // player's way: the whole-game window test walks it with held arrow keys.
-// Usage: board_route SHOT.xwd exit|poison
-//   Prints "player X Y", "exit X Y", "trail N" (green cells, the player's included), then the first
+// Usage: board_route SHOT.xwd exit|poison [PALETTE]
+//   PALETTE names the --palette the game was started with (classic by default).
+//   Prints "player X Y", "exit X Y", "trail N" (trail cells, the player's included), then the first
 //   straight run of a shortest way to the exit or to the nearest poison pellet as "run DIR STEPS"
 //   (DIR one of Up Down Left Right), "remaining RUNS", and "new N": cells of that run not yet trail.
 //   Exits 5 when the shot shows no board at all, 3 when the board shows no single player (a pellet
@@ -13,44 +14,47 @@
 #include "autopilot.h"
 #include "maze/game_state.h"
 #include "platform/platform.h"
+#include "play/board.h"
+#include "play/board_palette.h"
 #include "screen_image.h"
 
 namespace {
 
-constexpr int WIDTH = 140, HEIGHT = 100;
 enum Look { WALL, OPEN, TRAIL, PLAYER, POISON, BONUS, OTHER };
 
-int left(int x) { return 5 * x + 45; }
-int top(int y) { return 5 * y + 45; }
-
-Look look_of(const std::vector<uint32_t>& frame, int x, int y) {
-    const auto at = [&](int dx, int dy) { return frame[(top(y) + dy) * SCREEN_WIDTH + left(x) + dx] & 0xFFFFFF; };
+Look look_of(const std::vector<uint32_t>& frame, const BoardPalette& p, int x, int y) {
+    const auto at = [&](int dx, int dy) {
+        return frame[(cell_top(y) + dy) * SCREEN_WIDTH + cell_left(x) + dx] & 0xFFFFFF;
+    };
+    const auto is = [](uint32_t seen, uint32_t color) { return seen == (color & 0xFFFFFF); };
     const uint32_t corner = at(0, 0), centre = at(2, 2);
-    if (corner == 0x007F7F && centre == 0x007F7F) return WALL;
-    if (corner == 0x00FF00 && centre == 0x00FF00) return TRAIL;
-    if (corner == 0x00FF00 && centre == 0) return PLAYER;
-    if (corner == 0 && centre == 0) return OPEN;
-    if (centre == 0xFF0000) return POISON;
-    if (centre == 0xFFFF00) return BONUS;
+    if (is(corner, p.wall) && is(centre, p.wall)) return WALL;
+    if (is(corner, p.trail) && is(centre, p.trail)) return TRAIL;
+    if (is(corner, p.player) && is(centre, p.corridor)) return PLAYER;
+    if (is(corner, p.corridor) && is(centre, p.corridor)) return OPEN;
+    if (is(centre, p.poison)) return POISON;
+    if (is(centre, p.bonus)) return BONUS;
     return OTHER;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[2], "exit") != 0 && std::strcmp(argv[2], "poison") != 0)) {
-        std::fprintf(stderr, "usage: board_route SHOT.xwd exit|poison\n");
+    const BoardPalette* palette = find_board_palette(argc == 4 ? argv[3] : "classic");
+    if (argc < 3 || argc > 4 || (std::strcmp(argv[2], "exit") != 0 && std::strcmp(argv[2], "poison") != 0) ||
+        !palette) {
+        std::fprintf(stderr, "usage: board_route SHOT.xwd exit|poison [PALETTE]\n");
         return 2;
     }
     Image shot;
     if (!read_screenshot(argv[1], shot)) return 2;
     const FoundScreen found = find_screen(shot);
-    std::vector<Look> board(static_cast<std::size_t>((WIDTH + 2) * (HEIGHT + 2)), WALL);
-    const auto cell = [&](int x, int y) -> Look& { return board[static_cast<std::size_t>(y * (WIDTH + 2) + x)]; };
+    std::vector<Look> board(static_cast<std::size_t>((MAZE_WIDTH + 2) * (MAZE_HEIGHT + 2)), WALL);
+    const auto cell = [&](int x, int y) -> Look& { return board[static_cast<std::size_t>(y * (MAZE_WIDTH + 2) + x)]; };
     int px = 0, py = 0, players = 0, trail = 0, others = 0;
-    for (int y = 1; y <= HEIGHT; ++y)
-        for (int x = 1; x <= WIDTH; ++x) {
-            const Look l = cell(x, y) = look_of(found.frame, x, y);
+    for (int y = 1; y <= MAZE_HEIGHT; ++y)
+        for (int x = 1; x <= MAZE_WIDTH; ++x) {
+            const Look l = cell(x, y) = look_of(found.frame, *palette, x, y);
             if (l == PLAYER) {
                 px = x, py = y;
                 ++players;
@@ -60,9 +64,9 @@ int main(int argc, char** argv) {
         }
     // The outer wall, its two gaps aside, tells a board from any other screen.
     int border_walls = 0;
-    for (int x = 1; x <= WIDTH; ++x) border_walls += (cell(x, 1) == WALL) + (cell(x, HEIGHT) == WALL);
-    for (int y = 2; y < HEIGHT; ++y) border_walls += (cell(1, y) == WALL) + (cell(WIDTH, y) == WALL);
-    if (border_walls < 2 * (WIDTH + HEIGHT) - 8) {
+    for (int x = 1; x <= MAZE_WIDTH; ++x) border_walls += (cell(x, 1) == WALL) + (cell(x, MAZE_HEIGHT) == WALL);
+    for (int y = 2; y < MAZE_HEIGHT; ++y) border_walls += (cell(1, y) == WALL) + (cell(MAZE_WIDTH, y) == WALL);
+    if (border_walls < 2 * (MAZE_WIDTH + MAZE_HEIGHT) - 8) {
         std::printf("no board\n");
         return 5;
     }
@@ -72,17 +76,17 @@ int main(int argc, char** argv) {
     }
     // The exit is the gap in the outer wall that the player has not walked.
     int ex = 0, ey = 0;
-    for (int y = 1; y <= HEIGHT; ++y)
-        for (int x = 1; x <= WIDTH; ++x) {
-            const bool border = x == 1 || y == 1 || x == WIDTH || y == HEIGHT;
+    for (int y = 1; y <= MAZE_HEIGHT; ++y)
+        for (int x = 1; x <= MAZE_WIDTH; ++x) {
+            const bool border = x == 1 || y == 1 || x == MAZE_WIDTH || y == MAZE_HEIGHT;
             const Look l = cell(x, y);
             if (border && l != WALL && l != TRAIL && l != PLAYER) ex = x, ey = y;
         }
     std::printf("player %d %d\nexit %d %d\ntrail %d\n", px, py, ex, ey, trail);
     const bool to_poison = std::strcmp(argv[2], "poison") == 0;
     MazeGrid grid{};
-    for (int y = 1; y <= HEIGHT; ++y)
-        for (int x = 1; x <= WIDTH; ++x) maze_cell(grid, x, y) = cell(x, y) == WALL ? CELL_WALL : CELL_OPEN;
+    for (int y = 1; y <= MAZE_HEIGHT; ++y)
+        for (int x = 1; x <= MAZE_WIDTH; ++x) maze_cell(grid, x, y) = cell(x, y) == WALL ? CELL_WALL : CELL_OPEN;
     const std::vector<Cell> way = find_path(grid, {px, py}, [&](Cell c) {
         return to_poison ? cell(c.x, c.y) == POISON : c == Cell{ex, ey};
     });

@@ -9,7 +9,7 @@
 #include "maze/game_state.h"
 #include "maze/maze_generator.h"
 #include "platform/platform.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
 
 namespace {
 

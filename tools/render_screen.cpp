@@ -13,7 +13,8 @@
 #include "platform/screen_buffer.h"
 #include "screen_dump.h"
 #include "screen_image.h"
-#include "shell/conventions.h"
+#include "shell/keys.h"
+#include "shell/settings.h"
 #include "shell/main_menu.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,5 @@
-# Sourced by ./play and ./test: installs the Debian packages that are missing, and only those.
+# Sourced by ./play and ./test. As root, installs the Debian packages that are missing, and only
+# those; as anyone else, never calls apt: it names the one command to run and stops.
 kelvaran_install_missing() {
     local missing=()
     local pkg
@@ -6,11 +7,17 @@ kelvaran_install_missing() {
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing Debian packages. Install them once with:" >&2
+        echo "    sudo apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
     echo "Installing: ${missing[*]}" >&2
-    $sudo apt-get update -qq >&2 || return 1
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+    apt-get update -qq >&2 || return 1
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
 KELVARAN_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev)
+# What ./test needs besides the build: tests, the sanitizer build, the real-window tests, the package checks.
+KELVARAN_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth openbox
+    xdotool x11-apps x11-utils imagemagick desktop-file-utils dpkg-dev lintian appstream man-db)

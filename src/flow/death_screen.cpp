@@ -5,7 +5,9 @@
 #include "maze/game_state.h"
 #include "maze/maze_generator.h"
 #include "platform/platform.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/text.h"
+#include "shell/key_waits.h"
 
 void death_screen() {
     sys_clear_screen();

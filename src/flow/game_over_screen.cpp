@@ -6,7 +6,9 @@
 #include "platform/platform.h"
 #include "scores/name_entry.h"
 #include "scores/score_table.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/text.h"
+#include "shell/key_waits.h"
 
 void game_over_screen() {
     sys_clear_screen();

@@ -4,7 +4,9 @@
 
 #include "maze/game_state.h"
 #include "platform/platform.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/text.h"
+#include "shell/key_waits.h"
 
 void level_complete_screen() {
     uint16_t trail_cells = 0;

@@ -19,27 +19,37 @@
 
 namespace {
 
-// What outlives a game: the high-score table and the name typed last.
-std::array<uint8_t, SCORE_FILE_SIZE + SCORE_NAME_WIDTH> lasting_state() {
-    std::array<uint8_t, SCORE_FILE_SIZE + SCORE_NAME_WIDTH> state;
-    const ScoreFileBytes table = encode_scores(high_scores);
-    std::copy(table.begin(), table.end(), state.begin());
-    std::copy(std::begin(last_name), std::end(last_name), state.begin() + SCORE_FILE_SIZE);
+// What outlives a game: the high-score table, the name typed last and the score file as the run
+// last saw it.
+constexpr std::size_t LASTING_SIZE = 2 * SCORE_FILE_SIZE + SCORE_NAME_WIDTH;
+
+std::array<uint8_t, LASTING_SIZE> lasting_state() {
+    std::array<uint8_t, LASTING_SIZE> state;
+    const ScoreFileBytes table = encode_scores(high_scores), known = known_score_file();
+    auto at = std::copy(table.begin(), table.end(), state.begin());
+    at = std::copy(std::begin(last_name), std::end(last_name), at);
+    std::copy(known.begin(), known.end(), at);
     return state;
+}
+
+void restore_lasting_state(const std::array<uint8_t, LASTING_SIZE>& state) {
+    ScoreFileBytes table, known;
+    auto at = state.begin();
+    std::copy(at, at + SCORE_FILE_SIZE, table.begin());
+    at += SCORE_FILE_SIZE;
+    std::copy(at, at + SCORE_NAME_WIDTH, std::begin(last_name));
+    at += SCORE_NAME_WIDTH;
+    std::copy(at, at + SCORE_FILE_SIZE, known.begin());
+    high_scores = decode_scores(table);
+    set_known_score_file(known);
 }
 
 }  // namespace
 
 void run_game() {
-    // A game starts from the table and the name typed last; a replay of one recorded game starts
-    // from the ones it was played with.
-    std::array<uint8_t, SCORE_FILE_SIZE + SCORE_NAME_WIDTH> start = lasting_state();
-    if (sys_game_begins(start.data(), start.size(), GAME_VERSION)) {
-        ScoreFileBytes recorded;
-        std::copy(start.begin(), start.begin() + SCORE_FILE_SIZE, recorded.begin());
-        high_scores = decode_scores(recorded);
-        std::copy(start.begin() + SCORE_FILE_SIZE, start.end(), std::begin(last_name));
-    }
+    // A replay of one recorded game starts from what it was played with.
+    std::array<uint8_t, LASTING_SIZE> start = lasting_state();
+    if (sys_game_begins(start.data(), start.size(), GAME_VERSION)) restore_lasting_state(start);
     game.score = 0;
     game.level = 0;
     game.lives = 10;

@@ -13,13 +13,22 @@ inline constexpr uint8_t CELL_BRANCH = 2;  // only inside generate_maze
 inline constexpr uint8_t CELL_OPEN = 3;
 inline constexpr uint8_t CELL_TRAIL = 4;
 
+// Step directions, numbered the same by the generator, the pellets and the player.
+inline constexpr int DIRECTION_UP = 0;
+inline constexpr int DIRECTION_RIGHT = 1;
+inline constexpr int DIRECTION_DOWN = 2;
+inline constexpr int DIRECTION_LEFT = 3;
+inline constexpr int STEP_DX[4] = {0, 1, 0, -1};
+inline constexpr int STEP_DY[4] = {-1, 0, 1, 0};
+
 // Column by column: cell (x, y), both 1-based, at (x - 1) * 100 + (y - 1).
 struct MazeGrid {
     uint8_t cells[MAZE_CELLS];
 };
 
-inline uint8_t& maze_cell(MazeGrid& grid, int x, int y) { return grid.cells[(x - 1) * MAZE_HEIGHT + (y - 1)]; }
-inline uint8_t maze_cell(const MazeGrid& grid, int x, int y) { return grid.cells[(x - 1) * MAZE_HEIGHT + (y - 1)]; }
+constexpr int cell_index(int x, int y) { return (x - 1) * MAZE_HEIGHT + (y - 1); }
+inline uint8_t& maze_cell(MazeGrid& grid, int x, int y) { return grid.cells[cell_index(x, y)]; }
+inline uint8_t maze_cell(const MazeGrid& grid, int x, int y) { return grid.cells[cell_index(x, y)]; }
 inline bool on_board(int x, int y) { return x >= 1 && x <= MAZE_WIDTH && y >= 1 && y <= MAZE_HEIGHT; }
 
 struct PoisonPellet {

@@ -15,11 +15,8 @@
 namespace {
 
 constexpr int BLOCK_COUNT = (MAZE_WIDTH - 1) * (MAZE_HEIGHT - 1);
-constexpr int STEP_DX[4] = {0, 1, 0, -1};
-constexpr int STEP_DY[4] = {-1, 0, 1, 0};
-constexpr int STEP_OFFSET[4] = {-1, MAZE_HEIGHT, 1, -MAZE_HEIGHT};
-
-int cell_index(int x, int y) { return (x - 1) * MAZE_HEIGHT + (y - 1); }
+constexpr int STEP_OFFSET[4] = {cell_index(1, 0) - cell_index(1, 1), cell_index(2, 1) - cell_index(1, 1),
+                                cell_index(1, 2) - cell_index(1, 1), cell_index(0, 1) - cell_index(1, 1)};
 
 // Steps from (x, y) in this direction until the outer wall is reached.
 // A table, not a switch: the direction is random, so a branch on it would mispredict.

@@ -1,6 +1,6 @@
 #pragma once
-// Test hooks on the file layer: make one step of the next save fail, or make
-// writes short and interrupted, to prove a save never leaves a half-written file.
+// Test builds only (KELVARAN_TEST_HOOKS): make one step of the next save fail, or make writes
+// short and interrupted, to prove a save never leaves a half-written file.
 #include <cstddef>
 #include <string>
 

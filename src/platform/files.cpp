@@ -20,6 +20,7 @@ constexpr mode_t NEW_FILE_MODE = 0644;
 constexpr mode_t NEW_DIR_MODE = 0700;
 constexpr int TEMP_ATTEMPTS = 100;
 
+#if KELVARAN_TEST_HOOKS
 int failing_step = 0;
 bool choppy = false;
 int choppy_calls = 0;
@@ -31,6 +32,12 @@ bool injected(int step) {
     errno = EIO;
     return true;
 }
+
+void forget_injected_failure() { failing_step = 0; }
+#else
+constexpr bool injected(int) { return false; }
+void forget_injected_failure() {}
+#endif
 
 // Opens for reading without blocking on a FIFO or device, and only if it is a regular file.
 int open_regular(const std::string& path, struct stat& info) {
@@ -44,6 +51,7 @@ int open_regular(const std::string& path, struct stat& info) {
 }
 
 ssize_t write_some(int fd, const char* data, std::size_t size) {
+#if KELVARAN_TEST_HOOKS
     if (choppy) {
         if (++choppy_calls % 2 == 0) {
             errno = EINTR;
@@ -51,6 +59,7 @@ ssize_t write_some(int fd, const char* data, std::size_t size) {
         }
         if (size > 7) size = 7;
     }
+#endif
     return ::write(fd, data, size);
 }
 
@@ -152,7 +161,7 @@ bool write_atomically(const std::string& path, const void* data, std::size_t siz
     // Renaming over a directory fails anyway; a symlink to one must not be replaced by a file either.
     struct stat target {};
     if (injected(FILE_STEP_CHECK_TARGET) || (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))) {
-        failing_step = 0;
+        forget_injected_failure();
         return false;
     }
     const std::string dir = directory_of(path);
@@ -160,7 +169,7 @@ bool write_atomically(const std::string& path, const void* data, std::size_t siz
     std::string temp;
     int fd = create_temp(path, temp);
     if (fd < 0) {
-        failing_step = 0;
+        forget_injected_failure();
         return false;
     }
     bool ok = write_all(fd, data, size) && !injected(FILE_STEP_SYNC_FILE) && ::fsync(fd) == 0;
@@ -169,22 +178,24 @@ bool write_atomically(const std::string& path, const void* data, std::size_t siz
     ok = ok && closed && !injected(FILE_STEP_RENAME) && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
-        failing_step = 0;
+        forget_injected_failure();
         return false;
     }
     bool synced = sync_directory(dir);
-    failing_step = 0;
+    forget_injected_failure();
     return synced;
 }
 
 }  // namespace
 
+#if KELVARAN_TEST_HOOKS
 void files_fail_at_step(int step) { failing_step = step; }
 
 void files_choppy_writes(bool on) {
     choppy = on;
     choppy_calls = 0;
 }
+#endif
 
 std::string files_temp_path(const std::string& target, int attempt) {
     return target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
@@ -212,6 +223,7 @@ bool sys_write_file(const std::string& path, const void* data, std::size_t size)
     if (journal_playing_back()) return false;
     return write_atomically(path, data, size);
 }
+
 bool sys_dir_exists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -427,15 +427,15 @@ void sys_checkpoint(uint64_t state_checksum) {
         ++replay.steps;
         JournalRecord r = take(RecordKind::checkpoint, 0, "a movement step");
         if (r.number != checksum) differ("game state checksum " + hex(checksum) + ", recorded " + hex(r.number));
-        if (r.number2 != random_draw_count())
-            differ(std::to_string(random_draw_count()) + " random draws, recorded " + std::to_string(r.number2));
+        if (r.number2 != sys_random_draws())
+            differ(std::to_string(sys_random_draws()) + " random draws, recorded " + std::to_string(r.number2));
         return;
     }
     if (!journal_recording()) return;
     JournalRecord r;
     r.kind = RecordKind::checkpoint;
     r.number = checksum;
-    r.number2 = random_draw_count();
+    r.number2 = sys_random_draws();
     put_all(r);
 }
 
@@ -455,7 +455,7 @@ bool sys_game_begins(void* state, std::size_t size, std::string_view game_versio
         }
         if (std::memcmp(state, r.text.data(), size) != 0)
             differ("the high-score table or the last name at the start of the game");
-        if (r.number != random_seed() || r.number2 != random_draw_count())
+        if (r.number != random_seed() || r.number2 != sys_random_draws())
             differ("the random source at the start of the game");
         return false;
     }
@@ -464,7 +464,7 @@ bool sys_game_begins(void* state, std::size_t size, std::string_view game_versio
     game_writer.bytes = encode_recording_start({RECORDING_KIND_GAME, std::string(game_version)});
     JournalRecord r = mark(MARK_GAME_BEGINS);
     r.number = random_seed();
-    r.number2 = random_draw_count();
+    r.number2 = sys_random_draws();
     r.text.assign(static_cast<const char*>(state), std::min(size, RECORDING_MAX_TEXT));
     put_all(r);
     return false;

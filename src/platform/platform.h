@@ -66,6 +66,8 @@ void sys_seed_random(uint64_t seed);
 double sys_random();
 // floor(RND * span) + base from one fresh draw: every random integer of the game.
 int sys_random_int(int span, int base);
+// Draws made since the last seed; lets a check see exactly how much chance a step used.
+uint64_t sys_random_draws();
 
 // Host facts.
 // Remembers the command line; main, before start_up.
@@ -77,6 +79,10 @@ std::string sys_command_line();
 // A variable's value, or "" when it is not set.
 std::string sys_getenv(const char* name);
 
+// Around a save: a signal to end the game that arrives between these waits for the release.
+void sys_hold_signals();
+void sys_release_signals();
+
 // Files, by the score table only. No result needs examining: failures leave the disk as it was.
 // The platform's path separator.
 inline constexpr char SYS_PATH_SEPARATOR = '/';
@@ -87,6 +93,10 @@ bool sys_read_file(const std::string& path, void* buffer, std::size_t size);
 // Replaces the file with these bytes atomically (temporary file, sync, rename): afterwards it holds either the old or
 // the new bytes, never part of either.
 bool sys_write_file(const std::string& path, const void* data, std::size_t size);
+// Advisory lock on the file (created if missing), waited for at most max_seconds; a handle, or -1 when not taken.
+int sys_lock_file(const std::string& path, double max_seconds);
+// Releases a lock sys_lock_file took; -1 is ignored.
+void sys_unlock_file(int handle);
 // True when the path names a directory.
 bool sys_dir_exists(const std::string& path);
 // Creates one directory (mode 0700); true if it exists afterwards.

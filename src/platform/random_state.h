@@ -4,7 +4,5 @@
 
 // The seed last given to sys_seed_random.
 uint64_t random_seed();
-// Draws made since the last seed or tape.
-uint64_t random_draw_count();
 // Seeds with `seed` and skips `draws` draws.
 void random_restore(uint64_t seed, uint64_t draws);

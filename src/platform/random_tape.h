@@ -1,12 +1,10 @@
 #pragma once
-// Test and bench hooks on the random source: a fixed list of RND values for
-// exact-order tests, and a count of the draws made.
+// Test builds only (KELVARAN_TEST_HOOKS): a fixed list of RND values for exact-order tests.
 #include <cstdint>
 #include <vector>
 
-#include "platform/random_state.h"
-
-// From now on sys_random returns these values in turn; running past the end throws std::out_of_range.
+// From now on sys_random returns these values in turn (the draw count restarts); running past the
+// end throws std::out_of_range.
 void random_use_tape(std::vector<double> values);
 // Back to the seeded generator.
 void random_stop_tape();

@@ -5,20 +5,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/exit_signals.h"
 #include "platform/key_queue.h"
 #include "platform/platform.h"
 #include "platform/screen_buffer.h"
 #include "platform/sdl_clock.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_present.h"
+#include "platform/sdl_toggle_key.h"
 #include "platform/sdl_trace.h"
+#include "platform/sdl_video_driver.h"
 #include "platform/window_icon.h"
 
 namespace {
@@ -34,14 +36,14 @@ std::vector<SDL_Scancode> scancodes_of[256];
 void handle_event(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
-            // Close button, SIGTERM or SIGINT: saves happen between polls, so none is cut short. No
+            // The close button: saves happen between polls, so none is cut short. No
             // SDL_Quit: the X server tidies up after the process, and talking to a server that is
             // itself shutting down can hang.
             std::exit(0);
         case SDL_KEYDOWN:
             input_arrived = true;
-            if (sdl_is_fullscreen_toggle(e.key)) {
-                if (!e.key.repeat) present_toggle_fullscreen();
+            if (ToggleUse use = sdl_toggle_use(e.key); use != ToggleUse::NONE) {
+                if (use == ToggleUse::TOGGLE) present_toggle_fullscreen();
                 return;
             }
             if (!e.key.repeat) key_queue_count_press();
@@ -49,6 +51,7 @@ void handle_event(const SDL_Event& e) {
             return;
         case SDL_KEYUP:
             input_arrived = true;
+            sdl_toggle_use(e.key);
             return;
         case SDL_TEXTINPUT:
             input_arrived = true;
@@ -106,12 +109,13 @@ bool backend_open_screen(bool windowed) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // The game is one window; a fullscreen game should not minimise when another window is clicked.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // SDL only turns signals it finds at their default into SDL_QUIT; a launcher's background job
-    // starts with SIGINT ignored, and the game must still end on it.
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "kelvaran: cannot open the screen: %s\n", SDL_GetError());
+    // SDL would turn SIGTERM into an SDL_QUIT event, seen only while events are pumped, and
+    // pumping waits on the display server: a frozen server would keep the game from ending.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    exit_signals_install();
+    std::string why;
+    if (!sdl_init_video(why)) {
+        std::fprintf(stderr, "kelvaran: cannot open a screen: %s\n", why.c_str());
         return false;
     }
     for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)

@@ -1,5 +1,7 @@
 #include "platform/sdl_trace.h"
 
+#if KELVARAN_TEST_HOOKS
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,3 +16,4 @@ void trace_event(const char* what, double a, double b) {
     std::fprintf(file, "%s %.6f %.6f\n", what, a + clock_base(), b + clock_base());
     std::fflush(file);
 }
+#endif

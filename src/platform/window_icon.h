@@ -1,9 +1,14 @@
 #pragma once
-// The game's own icon, embedded: set on the window, and written out as the
-// desktop icon by tools/make_icon.
+// The game's own icon: one picture, set on the window and written out by tools/make_icon as the
+// desktop icons at every size.
 #include <cstdint>
+#include <vector>
 
 inline constexpr int WINDOW_ICON_SIZE = 48;
 
-// WINDOW_ICON_SIZE x WINDOW_ICON_SIZE opaque 0xAARRGGBB pixels, row-major from the top left.
+// The picture drawn at size x size (8 and up) as opaque 0xAARRGGBB pixels, row-major from the top left.
+// Walls, corridors and the trail land on whole pixels at every size, so small icons stay sharp.
+std::vector<uint32_t> draw_icon(int size);
+
+// draw_icon(WINDOW_ICON_SIZE), drawn once.
 const uint32_t* window_icon_pixels();

@@ -8,8 +8,14 @@
 #include "maze/game_state.h"
 #include "platform/platform.h"
 #include "play/board.h"
+#include "play/board_palette.h"
 #include "play/pellets.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/key_waits.h"
+#include "shell/keys.h"
+#include "shell/options.h"
+#include "shell/settings.h"
+#include "shell/text.h"
 
 namespace {
 
@@ -21,28 +27,32 @@ struct Player {
 
 void draw_player(const Player& p) {
     const int px = cell_left(p.x), py = cell_top(p.y);
-    sys_fill_box(px, py, px + 4, py + 4, COLOR_GREEN);
-    sys_fill_box(px + 1, py + 1, px + 3, py + 3, COLOR_BLACK);
+    sys_fill_box(px, py, px + 4, py + 4, board_palette.player);
+    sys_fill_box(px + 1, py + 1, px + 3, py + 3, board_palette.corridor);
 }
 
+// With --wasd a letter counts as the arrow it stands for; without, letters are not even looked at.
+bool direction_held(int arrow, int letter) { return sys_key_held(arrow) || (options.wasd && sys_key_held(letter)); }
+
 // Left over Right, Up over Down; a horizontal key, even a blocked one, suppresses the vertical ones.
+int held_direction() {
+    if (direction_held(SC_LEFT, SC_A)) return DIRECTION_LEFT;
+    if (direction_held(SC_RIGHT, SC_D)) return DIRECTION_RIGHT;
+    if (direction_held(SC_UP, SC_W)) return DIRECTION_UP;
+    if (direction_held(SC_DOWN, SC_S)) return DIRECTION_DOWN;
+    return -1;
+}
+
 void movement_step(Player& p, bool& redraw) {
     const Player saved = p;
-    int x = p.x, y = p.y;
-    if (sys_key_held(SC_LEFT))
-        --x;
-    else if (sys_key_held(SC_RIGHT))
-        ++x;
-    if (x == saved.x) {
-        if (sys_key_held(SC_UP))
-            --y;
-        else if (sys_key_held(SC_DOWN))
-            ++y;
-    }
+    const int direction = held_direction();
+    const int x = p.x + (direction < 0 ? 0 : STEP_DX[direction]);
+    const int y = p.y + (direction < 0 ? 0 : STEP_DY[direction]);
+    // Standing still is a step onto the same cell: the player is drawn again.
     if (on_board(x, y) && maze_cell(game.grid, x, y) != CELL_WALL) {
         p = Player{static_cast<uint8_t>(x), static_cast<uint8_t>(y)};
-        const int sx = cell_left(saved.x), sy = cell_top(saved.y);
-        sys_fill_box(sx + 1, sy + 1, sx + 3, sy + 3, COLOR_GREEN);
+        // The square left behind becomes trail, ring and all: the player may have a colour of its own.
+        fill_cell(saved.x, saved.y, board_palette.trail);
         redraw = true;
     }
     move_pellets();
@@ -68,8 +78,8 @@ void lose_life() {
 void play_level() {
     sys_clear_screen();
     draw_board();
-    draw_arrow(game.entrance_x, game.entrance_y, COLOR_GREEN);
-    draw_arrow(game.exit_x, game.exit_y, COLOR_RED);
+    draw_arrow(game.entrance_x, game.entrance_y, board_palette.entrance);
+    draw_arrow(game.exit_x, game.exit_y, board_palette.exit);
 
     Player player{game.entrance_x, game.entrance_y};
     game.exit_reached = 0;

@@ -1,10 +1,14 @@
 #include "scores/high_score_screen.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/platform.h"
 #include "scores/score_table.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/key_waits.h"
+#include "shell/keys.h"
+#include "shell/text.h"
 
 namespace {
 
@@ -27,10 +31,10 @@ void print_at(int row, int column, std::string_view text, bool line_feed) {
     sys_print(text, line_feed);
 }
 
-// A field's text, blank-padded to its width.
-std::string padded(const char* field, std::size_t width) {
-    std::string text(field_text(field, width));
-    text.resize(width, ' ');
+// Every byte of the field, a NUL as a blank cell: bytes after an inner NUL still show.
+std::string all_cells(const char* field, std::size_t width) {
+    std::string text(field, width);
+    std::replace(text.begin(), text.end(), '\0', ' ');
     return text;
 }
 
@@ -46,8 +50,8 @@ void draw_entries() {
         // Only the exact 20-character default marks an empty slot; a typed "<EMPTY>" shows as typed.
         bool default_name = std::string_view(entry.name, SCORE_NAME_WIDTH) == DEFAULT_NAME;
         bool default_date = std::string_view(entry.date, SCORE_DATE_WIDTH) == DEFAULT_DATE;
-        print_at(row, TABLE_COLUMN, default_name ? "-" : padded(entry.name, SCORE_NAME_WIDTH), false);
-        print_at(row, DATE_COLUMN, default_date ? "-" : padded(entry.date, SCORE_DATE_WIDTH), false);
+        print_at(row, TABLE_COLUMN, default_name ? "-" : all_cells(entry.name, SCORE_NAME_WIDTH), false);
+        print_at(row, DATE_COLUMN, default_date ? "-" : all_cells(entry.date, SCORE_DATE_WIDTH), false);
         print_at(row, LEVEL_COLUMN, number_or_dash(entry.level), false);
         print_at(row, SCORE_COLUMN, number_or_dash(entry.score), false);
     }

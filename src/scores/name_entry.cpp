@@ -3,7 +3,9 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/keys.h"
+#include "shell/key_waits.h"
 
 char last_name[SCORE_NAME_WIDTH];
 

@@ -1,7 +1,7 @@
 #include "scores/score_paths.h"
 
 #include "platform/platform.h"
-#include "shell/conventions.h"
+#include "shell/settings.h"
 
 namespace {
 

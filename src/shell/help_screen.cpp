@@ -1,7 +1,9 @@
 #include "shell/help_screen.h"
 
 #include "platform/platform.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/text.h"
+#include "shell/key_waits.h"
 
 namespace {
 

@@ -5,7 +5,10 @@
 #include "flow/run_game.h"
 #include "platform/platform.h"
 #include "scores/high_score_screen.h"
-#include "shell/conventions.h"
+#include "shell/colors.h"
+#include "shell/keys.h"
+#include "shell/text.h"
+#include "shell/key_waits.h"
 #include "shell/help_screen.h"
 #include "shell/version.h"
 

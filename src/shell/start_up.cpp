@@ -4,9 +4,11 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "play/board_palette.h"
 #include "scores/score_table.h"
-#include "shell/conventions.h"
 #include "shell/options.h"
+#include "shell/settings.h"
+#include "shell/text.h"
 
 bool wants_window(std::string_view command_line) {
     return upper_case(std::string(command_line)).find("/W") != std::string::npos;
@@ -18,6 +20,7 @@ void start_up() {
     const auto clock_seed = static_cast<uint64_t>(sys_clock() * 1e6);
     sys_seed_random(options.seed_given ? options.seed : clock_seed);
     init_constants();
+    if (const BoardPalette* palette = find_board_palette(options.palette)) board_palette = *palette;
     load_scores();
     const bool windowed = options.window || (!options.fullscreen && wants_window(sys_command_line()));
     if (!sys_open_screen(windowed)) std::exit(1);

@@ -4,8 +4,9 @@
 #include <deque>
 
 #include "platform/headless.h"
+#include "platform/platform.h"
 #include "platform/random_tape.h"
-#include "shell/conventions.h"
+#include "shell/keys.h"
 
 std::vector<Cell> find_path(const MazeGrid& grid, Cell from, const std::function<bool(Cell)>& is_goal) {
     std::vector<int> previous(MAZE_CELLS, -1);
@@ -51,15 +52,15 @@ void autopilot_start(Autopilot& pilot) {
     autopilot_release();
     pilot.path = find_path(game.grid, {game.entrance_x, game.entrance_y}, {game.exit_x, game.exit_y});
     pilot.at = 0;
-    pilot.draws_seen = random_draw_count();
+    pilot.draws_seen = sys_random_draws();
     pilot.walking = true;
 }
 
 void autopilot_on_idle(Autopilot& pilot) {
     if (!pilot.walking) return;
     // At most one step per pass, and every step draws for at least five poison pellets.
-    if (random_draw_count() != pilot.draws_seen && pilot.at + 1 < pilot.path.size()) ++pilot.at;
-    pilot.draws_seen = random_draw_count();
+    if (sys_random_draws() != pilot.draws_seen && pilot.at + 1 < pilot.path.size()) ++pilot.at;
+    pilot.draws_seen = sys_random_draws();
     int want = 0;
     if (pilot.at + 1 < pilot.path.size()) {
         Cell from = pilot.path[pilot.at], to = pilot.path[pilot.at + 1];

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "platform/screen_buffer.h"
-#include "shell/conventions.h"
+#include "play/board.h"
+#include "shell/colors.h"
 
 void make_walled_maze(Cell entrance, Cell exit) {
     std::memset(game.grid.cells, CELL_WALL, sizeof game.grid.cells);
@@ -42,7 +43,7 @@ void add_bonus(Cell at) {
 Cell player_on_screen() {
     for (int x = 1; x <= MAZE_WIDTH; ++x) {
         for (int y = 1; y <= MAZE_HEIGHT; ++y) {
-            int px = 5 * x + 45, py = 5 * y + 45;
+            int px = cell_left(x), py = cell_top(y);
             bool border = true, centre = true;
             for (int dy = 0; dy < 5; ++dy) {
                 for (int dx = 0; dx < 5; ++dx) {
@@ -63,7 +64,7 @@ Cell player_on_screen() {
 bool cell_painted(Cell c, uint32_t color) {
     for (int dy = 0; dy < 5; ++dy)
         for (int dx = 0; dx < 5; ++dx)
-            if (screen_pixel(5 * c.x + 45 + dx, 5 * c.y + 45 + dy) != color) return false;
+            if (screen_pixel(cell_left(c.x) + dx, cell_top(c.y) + dy) != color) return false;
     return true;
 }
 

@@ -13,7 +13,8 @@
 #include "platform/headless.h"
 #include "platform/screen_buffer.h"
 #include "screen_reader.h"
-#include "shell/conventions.h"
+#include "shell/keys.h"
+#include "shell/settings.h"
 #include "shell/main_menu.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <iterator>
 
 #include "scores/score_file.h"
-#include "shell/conventions.h"
+#include "shell/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -67,7 +67,8 @@ std::vector<std::string> other_files(const fs::path& dir) {
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec))
-        if (entry.path().filename() != "Scores.dat") names.push_back(entry.path().filename().string());
+        if (entry.path().filename() != "Scores.dat" && entry.path().filename() != "Scores.dat.lock")
+            names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

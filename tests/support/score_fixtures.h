@@ -34,7 +34,7 @@ void remove_tree(const std::filesystem::path& path);
 // The file's bytes; empty when it is missing.
 std::vector<uint8_t> file_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
-// Names in the directory other than Scores.dat, sorted: the leftovers of a save.
+// Names in the directory other than Scores.dat and its lock file, sorted: the leftovers of a save.
 std::vector<std::string> other_files(const std::filesystem::path& dir);
 
 // Ranks 1..n get the scores given, named "P1".."Pn", dated "02-03-2004", level = rank; the rest are defaults.

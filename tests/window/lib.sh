@@ -143,8 +143,10 @@ screen_shows() {
 }
 
 # board_shown: the window shows a maze board with exactly one player; $WORK/board holds its reading.
+# BOARD_PALETTE names the --palette the game was started with.
 board_shown() {
-    shot_window "$WORK/board.xwd" && "$TOOLS/board_route" "$WORK/board.xwd" "${ROUTE_TARGET:-exit}" >"$WORK/board" 2>&1
+    shot_window "$WORK/board.xwd" && "$TOOLS/board_route" "$WORK/board.xwd" "${ROUTE_TARGET:-exit}" "${BOARD_PALETTE:-classic}" \
+        >"$WORK/board" 2>&1
 }
 
 board_value() { awk -v k="$1" -v n="${2:-2}" '$1 == k {print $n}' "$WORK/board"; }
@@ -152,6 +154,7 @@ board_value() { awk -v k="$1" -v n="${2:-2}" '$1 == k {print $n}' "$WORK/board";
 # walk_to exit|poison: holds the arrow keys along a shortest way, one straight run at a time, until
 # the board goes away (exit reached, or a life lost). Checks every reading of the player's square
 # against the run just held. EXPECTED_TRAIL is the trail the level-complete screen must count.
+# With WALK_KEYS=wasd it holds the letters instead of the arrows (a game started with --wasd).
 walk_to() {
     local ROUTE_TARGET=$1 dir="" steps=0 x y last_x="" last_y="" dx dy k status tries=0
     EXPECTED_TRAIL=""
@@ -182,8 +185,12 @@ walk_to() {
             EXPECTED_TRAIL=$(($(board_value trail) + $(board_value new)))
         fi
         last_x=$x last_y=$y
-        xdotool keydown "$dir"
+        k=$dir
+        if [ "${WALK_KEYS:-arrows}" = wasd ]; then
+            case $dir in Left) k=a ;; Right) k=d ;; Up) k=w ;; Down) k=s ;; esac
+        fi
+        xdotool keydown "$k"
         sleep "$(awk -v n="$steps" 'BEGIN {print n * 0.1}')"
-        xdotool keyup "$dir"
+        xdotool keyup "$k"
     done
 }

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "score_fixtures.h"
+#include "scores/high_score_screen.h"
+#include "scores/score_file.h"
+#include "scores/score_table.h"
+#include "shell/keys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Ranking = std::vector<std::string>;  // "name score" per rank, "-" for a default entry
+
+// The file's ten ranks as text; one line saying what is wrong when it is no score file.
+Ranking ranking_on_disk(const fs::path& file) {
+    std::vector<uint8_t> bytes = file_bytes(file);
+    if (bytes.size() != SCORE_FILE_SIZE) return {"file of " + std::to_string(bytes.size()) + " bytes"};
+    ScoreFileBytes whole;
+    std::copy(bytes.begin(), bytes.end(), whole.begin());
+    const HighScoreTable table = decode_scores(whole);
+    Ranking ranks;
+    for (const HighScoreEntry& e : table.entries)
+        ranks.push_back(std::string_view(e.name, SCORE_NAME_WIDTH) == DEFAULT_NAME
+                            ? "-"
+                            : std::string(field_text(e.name, SCORE_NAME_WIDTH)) + " " + std::to_string(e.score));
+    return ranks;
+}
+
+Ranking with_defaults(Ranking ranks) {
+    ranks.resize(SCORE_RANKS, "-");
+    return ranks;
+}
+
+// A game over as the game-over screen ends it: the entry at its rank, dated today, and the save.
+void finish_game(const std::string& name, uint32_t score) {
+    if (int rank = qualifying_rank(score)) insert_score(rank, name, 0, score);
+    save_scores();
+}
+
+// Another run of the game from start-up to one finished game, in a process of its own.
+void another_run_finishes(const std::string& name, uint32_t score) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        load_scores();
+        finish_game(name, score);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+void confirm_clear() {
+    headless_reset();
+    int waits = 0;
+    headless_set_driver([&](HeadlessWait) {
+        const std::string answers[] = {"c", "y", std::string(KEY_ESC)};
+        if (waits < 3) headless_press(answers[waits++], headless_now());
+    });
+    show_high_scores();
+    headless_set_driver(nullptr);
+}
+
+// A file of entries dated today at level 0, as games of today leave them.
+void write_todays_file(const fs::path& file, const std::vector<std::pair<std::string, uint32_t>>& entries) {
+    reset_scores();
+    int rank = 1;
+    for (const auto& [name, score] : entries) insert_score(rank++, name, 0, score);
+    fs::create_directories(file.parent_path());
+    write_bytes(file, table_bytes(high_scores));
+}
+
+struct MergeCase {
+    const char* what;
+    std::vector<std::pair<std::string, uint32_t>> at_start;  // empty: no file
+    std::function<void(const fs::path&)> meanwhile;          // while this run plays
+    std::function<void()> this_run;
+    Ranking expected;
+};
+
+// This run loads, another run (or something else) changes the file, then this run saves.
+TEST(ScoreMerge, ASaveKeepsWhatOtherRunsSavedMeanwhile) {
+    const auto other = [](std::string name, uint32_t score) {
+        return [=](const fs::path&) { another_run_finishes(name, score); };
+    };
+    const auto mine = [](std::string name, uint32_t score) { return [=] { finish_game(name, score); }; };
+    const MergeCase cases[] = {
+        {"equal scores rank in the order they were made",
+         {{"Ann", 900}, {"Bob", 500}, {"Cy", 100}},
+         other("Oth", 500),
+         mine("Me", 500),
+         {"Ann 900", "Bob 500", "Oth 500", "Me 500", "Cy 100"}},
+        {"no file at start-up", {}, other("Oth", 70), mine("Me", 80), {"Me 80", "Oth 70"}},
+        {"identical records are counted, not doubled or lost",
+         {{"Dup", 300}, {"Dup", 300}},
+         other("Dup", 300),
+         mine("Me", 200),
+         {"Dup 300", "Dup 300", "Dup 300", "Me 200"}},
+        {"ten kept",
+         {{"A", 1000},
+          {"B", 900},
+          {"C", 800},
+          {"D", 700},
+          {"E", 600},
+          {"F", 500},
+          {"G", 400},
+          {"H", 300},
+          {"I", 200},
+          {"J", 100}},
+         other("Oth", 550),
+         mine("Me", 560),
+         {"A 1000", "B 900", "C 800", "D 700", "E 600", "Me 560", "Oth 550", "F 500", "G 400", "H 300"}},
+        {"a clear wins over the entries it cleared, not over newer ones",
+         {{"Ann", 900}, {"Bob", 800}},
+         other("Oth", 850),
+         [] {
+             confirm_clear();
+             finish_game("Me", 10);
+         },
+         {"Oth 850", "Me 10"}},
+        {"a second game of this run merges only what is new again",
+         {{"Ann", 900}},
+         other("Oth", 400),
+         [] {
+             finish_game("Me", 500);
+             finish_game("Me2", 300);
+         },
+         {"Ann 900", "Me 500", "Oth 400", "Me2 300"}},
+        {"a file of another length is replaced as before",
+         {{"Ann", 900}},
+         [](const fs::path& file) { write_bytes(file, std::vector<uint8_t>(359, 'x')); },
+         mine("Me", 500),
+         {"Ann 900", "Me 500"}},
+        {"an unchanged file is just replaced",
+         {{"Ann", 900}},
+         [](const fs::path&) {},
+         mine("Me", 950),
+         {"Me 950", "Ann 900"}},
+    };
+    for (const MergeCase& c : cases) {
+        ScoreFolder folder;
+        if (!c.at_start.empty()) write_todays_file(folder.file(), c.at_start);
+        high_scores = HighScoreTable{};
+        load_scores();
+        c.meanwhile(folder.file());
+        c.this_run();
+        EXPECT_EQ(ranking_on_disk(folder.file()), with_defaults(c.expected)) << c.what;
+        EXPECT_TRUE(other_files(folder.dir()).empty()) << c.what;
+    }
+}
+
+// Two games started from one file save at the same moment: the lock makes them take turns, and
+// both entries end up in the file.
+TEST(ScoreMerge, TwoGamesSavingAtOnceBothKeepTheirEntries) {
+    ScoreFolder folder;
+    write_todays_file(folder.file(), {{"Ann", 900}});
+    const std::vector<uint8_t> before = file_bytes(folder.file());
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (const auto& [name, score] : {std::pair<std::string, uint32_t>{"Kid", 500}, {"Tot", 600}}) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(30);
+            load_scores();
+            char byte = 'r';
+            if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(2);
+            finish_game(name, score);
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    char byte = 0;
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    // Held here, the lock keeps both saves waiting; released, they go one after the other.
+    const int lock = sys_lock_file(folder.file().string() + ".lock", 1.0);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(file_bytes(folder.file()), before) << "a save went ahead while another held the lock";
+    sys_unlock_file(lock);
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(ranking_on_disk(folder.file()), with_defaults({"Ann 900", "Tot 600", "Kid 500"}));
+}
+
+// A lock that is never released (a hung game) delays a save, but does not stop it.
+TEST(ScoreMerge, ALockHeldForGoodDelaysASaveBySomeSecondAtMost) {
+    ScoreFolder folder;
+    write_todays_file(folder.file(), {{"Ann", 900}});
+    high_scores = HighScoreTable{};
+    load_scores();
+    const int lock = sys_lock_file(folder.file().string() + ".lock", 1.0);
+    ASSERT_GE(lock, 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(30);
+        finish_game("Me", 500);
+        ::_exit(0);
+    }
+    const auto began = std::chrono::steady_clock::now();
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    sys_unlock_file(lock);
+    EXPECT_GE(waited, 0.9) << "the save did not wait for the lock";
+    EXPECT_EQ(ranking_on_disk(folder.file()), with_defaults({"Ann 900", "Me 500"}));
+}
+
+}  // namespace
