@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every figure in one run: the maze generator, the real game in an Xvfb window, a bounded
-# fuzzing run over the score file and the recordings. Prints figures only; nothing here passes or fails.
+# fuzzing run over the score file, and the recordings. Prints figures only; nothing here passes or fails.
 # Usage: bench/run_all.sh [fuzz seconds, default 60]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"

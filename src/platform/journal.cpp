@@ -182,8 +182,8 @@ JournalRecord take(RecordKind kind, uint8_t sub, const char* asked) {
     const JournalRecord& p = replay.pending;
     if (p.skip > 0)
         differ(std::string("the game asks for ") + asked + " where the recording has held keys or key reads");
-    if (p.kind != kind ||
-        (kind == RecordKind::text || kind == RecordKind::file || kind == RecordKind::mark ? p.sub != sub : false))
+    // Only texts, files and marks have subkinds; the others always read 0.
+    if (p.kind != kind || p.sub != sub)
         differ(std::string("the game asks for ") + asked + " where the recording has " + kind_name(p.kind, p.sub));
     JournalRecord r = p;
     advance();
@@ -384,16 +384,18 @@ ReplayKind sys_replay_open(const std::string& path, bool verify, int speed, std:
         error = "cannot read " + path + ": " + std::strerror(errno);
         return ReplayKind::refused;
     }
-    // One byte past the limit tells a file that is too large.
-    std::vector<uint8_t> bytes(RECORDING_MAX_FILE + 1);
-    const std::size_t size = std::fread(bytes.data(), 1, bytes.size(), in);
+    // Read in blocks, one byte past the limit at most: a file that is too large is told from one that is not.
+    std::vector<uint8_t> bytes;
+    uint8_t block[1 << 16];
+    std::size_t got = 0;
+    while (bytes.size() <= RECORDING_MAX_FILE && (got = std::fread(block, 1, sizeof block, in)) > 0)
+        bytes.insert(bytes.end(), block, block + got);
     const bool read_error = std::ferror(in);
     std::fclose(in);
     if (read_error) {
         error = "cannot read " + path;
         return ReplayKind::refused;
     }
-    bytes.resize(size);
     std::string why;
     if (!parse_recording(bytes.data(), bytes.size(), replay.file, why)) {
         error = path + " is refused: " + why;
