@@ -29,7 +29,8 @@ uint64_t game_checksum(int player_x, int player_y) {
     for (int32_t flag : {game.died, game.exit_reached, game.quit, game.clean_run})
         h.add(static_cast<uint32_t>(flag), 4);
     h.add(game.poison_count, 1);
-    for (const PoisonPellet& p : game.poison) h.add(p.y | p.x << 8, 2);
+    // Only the pellets in play: the rest of the list keeps whatever an earlier maze left there.
+    for (int j = 0; j < game.poison_count && j < MAX_POISON; ++j) h.add(game.poison[j].y | game.poison[j].x << 8, 2);
     for (const BonusPellet& b : game.bonus)
         h.add(b.y | b.x << 8 | static_cast<uint64_t>(static_cast<uint32_t>(b.active)) << 16, 6);
     for (uint8_t cell : game.grid.cells) h.add(cell, 1);
