@@ -18,12 +18,13 @@
 #include "platform/platform.h"
 #include "platform/random_tape.h"
 #include "platform/screen_buffer.h"
+#include "score_fixtures.h"
 #include "screen_reader.h"
 #include "shell/colors.h"
 #include "shell/keys.h"
-#include "shell/text.h"
-#include "shell/settings.h"
 #include "shell/main_menu.h"
+#include "shell/settings.h"
+#include "shell/text.h"
 
 namespace {
 
@@ -55,11 +56,7 @@ std::string trimmed_row(int row) {
 class FlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir =
-            std::filesystem::temp_directory_path() / ("kelvaran-flow-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = make_temp_dir("flow");
         ::setenv("APPDATA", dir.c_str(), 1);
         init_constants();
         attempt_limit_seconds = 300.0;

@@ -10,8 +10,8 @@ namespace {
 // Headers and calls that reach SDL, the clock, the environment or the file system.
 bool reaches_the_machine(const std::string& line) {
     if (line.find("#include") != std::string::npos) {
-        for (const char* header : {"SDL", "<chrono>", "<ctime>", "<time.h>", "<fstream>", "<filesystem>",
-                                   "<unistd.h>", "<fcntl.h>", "<sys/"})
+        for (const char* header : {"SDL", "<chrono>", "<ctime>", "<time.h>", "<fstream>", "<filesystem>", "<unistd.h>",
+                                   "<fcntl.h>", "<sys/"})
             if (line.find(header) != std::string::npos) return true;
     }
     // Calls by their bare name: sys_getenv is the platform's own and fine.

@@ -10,10 +10,10 @@
 #include "platform/screen_buffer.h"
 #include "screen_reader.h"
 #include "shell/colors.h"
-#include "shell/text.h"
 #include "shell/help_screen.h"
 #include "shell/main_menu.h"
 #include "shell/start_up.h"
+#include "shell/text.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "screen_dump.h"
 #include "screen_image.h"
 #include "shell/keys.h"
-#include "shell/settings.h"
 #include "shell/main_menu.h"
+#include "shell/settings.h"
 
 int main(int argc, char** argv) {
     headless_reset(1);

@@ -1,8 +1,11 @@
 // Reads a screenshot of the real window and prints its text cells in the form
 // render_screen prints the headless rendering, so the two can be diffed.
 // Usage: screen_decode SHOT.xwd|SHOT.ppm [--frame OUT.ppm] [--against EXPECTED.ppm]
-//   stdout: the 75 decoded rows; stderr: where the picture was found, lit bar pixels, blended pixels
-//   and, with --against (an 800x600 rendering from render_screen), how many game pixels are misread.
+//   stdout: the 75 decoded rows; stderr: the measured scales and top-left corner, "fits" when the
+//   picture keeps its aspect, is centred and fills the shot one way ("misplaced" otherwise), lit bar
+//   pixels, blended pixels and, with --against, how many game pixels are misread.
+//   With --against (an 800x600 rendering from render_screen) the picture is found by its edges
+//   anywhere in the shot; without, only an 800x600 shot is read, as the picture itself.
 //   --frame writes the 800x600 picture read back from the shot.
 #include <cstdio>
 #include <cstring>
@@ -27,18 +30,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "screen_decode: %s is neither an xwd screenshot nor a binary PPM\n", argv[1]);
         return 2;
     }
-    const FoundScreen found = find_screen(shot);
-    std::fprintf(stderr, "scale %.4f rect %d %d %d %d bars_lit %ld blended %ld of %ld", found.scale, found.x, found.y,
-                 found.width, found.height, found.bar_pixels_lit, found.blended_pixels,
-                 static_cast<long>(found.width) * found.height);
-    if (!against_path.empty()) {
-        Image expected;
-        if (!read_ppm(against_path, expected) || expected.width != SCREEN_WIDTH || expected.height != SCREEN_HEIGHT) {
-            std::fprintf(stderr, "\nscreen_decode: %s is not an 800x600 PPM\n", against_path.c_str());
-            return 2;
-        }
-        std::fprintf(stderr, " misread %ld", count_misread_pixels(found, expected.pixels));
+    Image expected;
+    if (!against_path.empty() &&
+        (!read_ppm(against_path, expected) || expected.width != SCREEN_WIDTH || expected.height != SCREEN_HEIGHT)) {
+        std::fprintf(stderr, "screen_decode: %s is not an 800x600 PPM\n", against_path.c_str());
+        return 2;
     }
+    const FoundScreen found = against_path.empty() ? find_screen(shot) : find_screen(shot, expected.pixels);
+    if (!found.located) {
+        std::fprintf(stderr, "screen_decode: no picture found in the %dx%d shot\n", shot.width, shot.height);
+        return 1;
+    }
+    std::fprintf(stderr, "scale %.4f %.4f at %.2f %.2f %s bars_lit %ld blended %ld of %ld", found.scale_x,
+                 found.scale_y, found.left, found.top, found.fits ? "fits" : "misplaced", found.bar_pixels_lit,
+                 found.blended_pixels, found.area);
+    if (!against_path.empty()) std::fprintf(stderr, " misread %ld", count_misread_pixels(shot, found, expected.pixels));
     std::fprintf(stderr, "\n");
     std::fputs(describe_screen(found.frame.data()).c_str(), stdout);
     if (!frame_path.empty() && !write_ppm(frame_path, Image{SCREEN_WIDTH, SCREEN_HEIGHT, found.frame})) {

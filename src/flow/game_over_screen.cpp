@@ -7,8 +7,8 @@
 #include "scores/name_entry.h"
 #include "scores/score_table.h"
 #include "shell/colors.h"
-#include "shell/text.h"
 #include "shell/key_waits.h"
+#include "shell/text.h"
 
 void game_over_screen() {
     sys_clear_screen();

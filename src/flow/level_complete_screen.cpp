@@ -5,8 +5,8 @@
 #include "maze/game_state.h"
 #include "platform/platform.h"
 #include "shell/colors.h"
-#include "shell/text.h"
 #include "shell/key_waits.h"
+#include "shell/text.h"
 
 void level_complete_screen() {
     uint16_t trail_cells = 0;

@@ -6,8 +6,8 @@
 #include "maze/maze_generator.h"
 #include "platform/platform.h"
 #include "shell/colors.h"
-#include "shell/text.h"
 #include "shell/key_waits.h"
+#include "shell/text.h"
 
 void level_intro_screen() {
     sys_clear_screen();

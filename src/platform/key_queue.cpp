@@ -21,7 +21,9 @@ uint64_t key_queue_presses() { return presses; }
 
 std::size_t key_queue_size() { return queue.size(); }
 
-bool key_queue_game_is_waiting() { return queue.empty() && last_read_empty && screen_draw_count() == draws_at_empty_read; }
+bool key_queue_game_is_waiting() {
+    return queue.empty() && last_read_empty && screen_draw_count() == draws_at_empty_read;
+}
 
 std::string key_queue_take() {
     if (queue.empty()) {

@@ -30,8 +30,8 @@ void sys_set_colors(uint32_t foreground, uint32_t background);
 void sys_set_background(uint32_t background);
 // Text cursor to a 1-based row (1..75) and column (1..100).
 void sys_locate(int row, int column);
-// Prints code page 437 bytes as opaque 8x8 cells from the cursor; with line_feed the cursor then goes to column 1 of
-// the next row.
+// Prints code page 437 bytes as opaque 8x8 cells from the cursor;
+// with line_feed the cursor then goes to column 1 of the next row.
 void sys_print(std::string_view text, bool line_feed);
 // Prints count blank cells in the current background, advancing the cursor.
 void sys_print_blanks(int count);
@@ -49,11 +49,11 @@ std::string sys_read_key();
 // True while the key with this PC set-1 scan code is physically down; independent of the queue.
 // Looks at the machine first: the backend takes in pending events and may present a frame.
 bool sys_key_held(int scan_code);
-// Blocks until a key is pressed after the call began; queued keys and auto-repeats of older presses do not end it. The
-// key stays queued.
+// Blocks until a key is pressed after the call began; queued keys and auto-repeats of older presses
+// do not end it. The key stays queued.
 void sys_wait_any_key();
-// Play loop, between passes: yields until the clock reaches the given time or an input event arrives, whichever is
-// first.
+// Play loop, between passes: yields until the clock reaches the given time or an input event
+// arrives, whichever is first.
 void sys_idle_until(double clock_time);
 
 // Time and chance.
@@ -90,8 +90,8 @@ inline constexpr char SYS_PATH_SEPARATOR = '/';
 long sys_file_length(const std::string& path);
 // Reads exactly size bytes from the start of the file; false if that is impossible.
 bool sys_read_file(const std::string& path, void* buffer, std::size_t size);
-// Replaces the file with these bytes atomically (temporary file, sync, rename): afterwards it holds either the old or
-// the new bytes, never part of either.
+// Replaces the file with these bytes atomically (temporary file, sync, rename): afterwards it
+// holds either the old or the new bytes, never part of either.
 bool sys_write_file(const std::string& path, const void* data, std::size_t size);
 // Advisory lock on the file (created if missing), waited for at most max_seconds; a handle, or -1 when not taken.
 int sys_lock_file(const std::string& path, double max_seconds);

@@ -4,8 +4,8 @@
 
 #include "platform/platform.h"
 #include "shell/colors.h"
-#include "shell/keys.h"
 #include "shell/key_waits.h"
+#include "shell/keys.h"
 
 char last_name[SCORE_NAME_WIDTH];
 

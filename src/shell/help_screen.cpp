@@ -2,8 +2,8 @@
 
 #include "platform/platform.h"
 #include "shell/colors.h"
-#include "shell/text.h"
 #include "shell/key_waits.h"
+#include "shell/text.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "platform/platform.h"
 #include "scores/high_score_screen.h"
 #include "shell/colors.h"
+#include "shell/help_screen.h"
+#include "shell/key_waits.h"
 #include "shell/keys.h"
 #include "shell/text.h"
-#include "shell/key_waits.h"
-#include "shell/help_screen.h"
 #include "shell/version.h"
 
 namespace {

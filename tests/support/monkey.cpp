@@ -14,8 +14,8 @@
 #include "platform/screen_buffer.h"
 #include "screen_reader.h"
 #include "shell/keys.h"
-#include "shell/settings.h"
 #include "shell/main_menu.h"
+#include "shell/settings.h"
 
 namespace {
 

@@ -17,20 +17,27 @@ bool read_ppm(const std::string& path, Image& image);
 bool read_screenshot(const std::string& path, Image& image);
 bool write_ppm(const std::string& path, const Image& image);
 
-// Where and how the picture sits in a screenshot.
+// Where the picture sits in a screenshot, as measured: game pixel (x, y) covers the screenshot from
+// (left + x * scale_x, top + y * scale_y), pixel j of the screenshot spanning [j, j + 1).
 struct FoundScreen {
-    double scale = 1;
-    int x = 0, y = 0, width = 0, height = 0;  // the picture's rectangle in the screenshot
-    long bar_pixels_lit = 0;                  // pixels outside the rectangle that are not black
-    long blended_pixels = 0;                  // pixels inside it in none of the game's fixed colours
-    std::vector<uint32_t> frame;              // the 800x600 picture read back, one sample per game pixel
+    bool located = false;
+    double scale_x = 1, scale_y = 1, left = 0, top = 0;
+    bool whole = true;            // both scales whole numbers: every sample must then be exact
+    bool fits = false;            // aspect kept, centred, and as large as the screenshot allows
+    long area = 0;                // screenshot pixels whose centre lies on the picture
+    long bar_pixels_lit = 0;      // pixels off the picture that are not black
+    long blended_pixels = 0;      // pixels on it in none of the game's fixed colours
+    std::vector<uint32_t> frame;  // the 800x600 picture read back, sampled under each game pixel's middle
 };
 
-// The picture is taken to fill the screenshot with its 4:3 aspect kept, centred. Each game pixel is
-// read where it shows least mixed with its neighbours: at a scale that is not a whole number the game
-// blows the picture up by the next whole factor and brings it down smoothly, which mixes pixel edges.
+// Finds the picture by what it is known to show: `reference` is 800x600, the screen expected or the
+// part of it that is sure to be there on black. The edges of its lit pixels (only those of `color`,
+// when that is not 0) are measured in the shot to a fraction of a pixel, which gives scale and offset.
+FoundScreen find_screen(const Image& shot, const std::vector<uint32_t>& reference, uint32_t color = 0);
+// Without a reference only a window of exactly 800x600 is read, as the picture itself.
 FoundScreen find_screen(const Image& shot);
 
-// Game pixels of `found` that do not show `expected` (800x600): at a whole scale every sample must
-// be exact; otherwise each must lie nearer its expected colour than to any other colour around it.
-long count_misread_pixels(const FoundScreen& found, const std::vector<uint32_t>& expected);
+// Game pixels that the shot does not show as `expected` (800x600): at a whole scale every screenshot
+// pixel on a game pixel must show it exactly; otherwise one of them must lie nearer its expected
+// colour than to any other colour around it.
+long count_misread_pixels(const Image& shot, const FoundScreen& found, const std::vector<uint32_t>& expected);

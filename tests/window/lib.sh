@@ -38,13 +38,19 @@ trap cleanup EXIT
 for tool in Xvfb openbox xdotool xwd xwininfo xprop; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (tools/setup.sh installs it)"
 done
-[ -x "$TOOLS/screen_decode" ] && [ -x "$TOOLS/render_screen" ] || fail "build the tools first ($TOOLS)"
+for tool in screen_decode render_screen board_route window_walk score_fixture; do
+    [ -x "$TOOLS/$tool" ] || fail "build the tools first ($TOOLS/$tool)"
+done
 
 # The game keeps its scores under a private home, never the real one.
 export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/.local/share XDG_CONFIG_HOME=$WORK/home/.config APPDATA=$WORK/appdata
 mkdir -p "$HOME" "$APPDATA"
 unset KELVARAN_ATTEMPT_SECONDS KELVARAN_TRACE
 export LSAN_OPTIONS="suppressions=$SOURCE_DIR/tests/window/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# Level 1 of this seed has a way of 100 cells, among the shortest of the first 20000 seeds
+# (build/release/tools/seed_paths 1 20000 | sort -k2 -n): walked in seconds, not minutes.
+SHORT_WALK_SEED=472
 
 # Runs "$@" every 0.1 s until it succeeds or TIMEOUT seconds pass.
 poll_until() {
@@ -96,14 +102,15 @@ golden() {
     "$TOOLS/render_screen" --ppm "$WORK/$name.ppm" "$@" >"$WORK/$name.txt" || fail "render_screen $name failed"
 }
 
-# screen_is NAME window|root: the screenshot decodes to the golden text (scale 1) or, scaled, shows
-# the golden pixels with black bars.
+# screen_is NAME window|root: the picture, found in the screenshot by its own edges, keeps its aspect,
+# is centred and as large as fits; it decodes to the golden text (scale 1) or, scaled, shows the
+# golden pixels with black bars.
 screen_is() {
     local name=$1 where=$2
     "shot_$where" "$WORK/shot.xwd" || return 1
     "$TOOLS/screen_decode" "$WORK/shot.xwd" --against "$WORK/$name.ppm" >"$WORK/shot.txt" 2>"$WORK/shot.info" ||
         return 1
-    grep -q ' bars_lit 0 ' "$WORK/shot.info" && grep -q ' misread 0$' "$WORK/shot.info" || return 1
+    grep -q ' fits bars_lit 0 ' "$WORK/shot.info" && grep -q ' misread 0$' "$WORK/shot.info" || return 1
     if grep -q '^scale 1.0000 ' "$WORK/shot.info"; then
         cmp -s "$WORK/shot.txt" "$WORK/$name.txt" || return 1
     fi
@@ -151,46 +158,35 @@ board_shown() {
 
 board_value() { awk -v k="$1" -v n="${2:-2}" '$1 == k {print $n}' "$WORK/board"; }
 
-# walk_to exit|poison: holds the arrow keys along a shortest way, one straight run at a time, until
-# the board goes away (exit reached, or a life lost). Checks every reading of the player's square
-# against the run just held. EXPECTED_TRAIL is the trail the level-complete screen must count.
-# With WALK_KEYS=wasd it holds the letters instead of the arrows (a game started with --wasd).
+# walk_to exit|poison: window_walk holds the keys along a shortest way until the board goes away
+# (exit reached, or a life lost), checking each move it reads. EXPECTED_TRAIL is the trail the
+# level-complete screen must count. BOARD_PALETTE names the --palette the game was started with;
+# with WALK_KEYS=wasd the letters are held instead of the arrows (a game started with --wasd).
 walk_to() {
-    local ROUTE_TARGET=$1 dir="" steps=0 x y last_x="" last_y="" dx dy k status tries=0
-    EXPECTED_TRAIL=""
-    while :; do
-        board_shown
-        status=$?
-        [ $status -eq 5 ] && return 0
-        if [ $status -ne 0 ]; then
-            # A pellet over the player, or no way to a poison pellet for now: look again shortly.
-            tries=$((tries + 1))
-            [ $tries -gt 300 ] && fail "the board stays unreadable: $(cat "$WORK/board")"
-            sleep 0.1
-            continue
-        fi
-        tries=0
-        x=$(board_value player) y=$(board_value player 3)
-        if [ -n "$dir" ]; then
-            dx=$((x - last_x)) dy=$((y - last_y))
-            case $dir in
-            Left) k=$((-dx)); [ "$dy" -eq 0 ] ;; Right) k=$dx; [ "$dy" -eq 0 ] ;;
-            Up) k=$((-dy)); [ "$dx" -eq 0 ] ;; Down) k=$dy; [ "$dx" -eq 0 ] ;;
-            esac || fail "the player went from $last_x,$last_y to $x,$y holding $dir"
-            [ "$k" -ge 0 ] && [ "$k" -le $((steps + 2)) ] ||
-                fail "the player went from $last_x,$last_y to $x,$y holding $dir for $steps steps"
-        fi
-        dir=$(board_value run) steps=$(board_value run 3)
-        if [ "$ROUTE_TARGET" = exit ] && [ "$(board_value remaining)" -eq 1 ]; then
-            EXPECTED_TRAIL=$(($(board_value trail) + $(board_value new)))
-        fi
-        last_x=$x last_y=$y
-        k=$dir
-        if [ "${WALK_KEYS:-arrows}" = wasd ]; then
-            case $dir in Left) k=a ;; Right) k=d ;; Up) k=w ;; Down) k=s ;; esac
-        fi
-        xdotool keydown "$k"
-        sleep "$(awk -v n="$steps" 'BEGIN {print n * 0.1}')"
-        xdotool keyup "$k"
-    done
+    "$TOOLS/window_walk" "$WIN" "$WORK/walk.xwd" "$1" "${BOARD_PALETTE:-classic}" "${WALK_KEYS:-arrows}" \
+        >"$WORK/walk" 2>"$WORK/walk.err" || fail "walking to the $1: $(cat "$WORK/walk.err")"
+    EXPECTED_TRAIL=$(awk '$1 == "trail" {print $2}' "$WORK/walk")
+}
+
+# play_level_1 ARGS...: the game started in a window with ARGS, Enter on the title screen and on the
+# level 1 intro.
+play_level_1() {
+    start_x 1024x768
+    golden title
+    start_game /W "$@"
+    expect_screen title window
+    press Return
+    poll_until screen_shows "L E V E L   1" || fail "no level 1 intro"
+    poll_until screen_shows "Press Enter to continue" || fail "the intro never asks for Enter"
+    press Return
+}
+
+# quit_game: Esc held in a maze abandons the game; Esc on the title then ends the program.
+quit_game() {
+    xdotool keydown Escape
+    sleep 0.3
+    xdotool keyup Escape
+    expect_screen title window
+    press Escape
+    expect_exit 0
 }

@@ -1,21 +1,18 @@
-# A game lost to the end: level 1 walked for a score, then lives lost by waiting out a shortened
-# attempt and by walking into poison pellets, down to game over; the name typed goes into the score
-# file, byte for byte, and the high-score screen shows it after a restart.
+# A game lost to the end: level 1 walked for a score, then every life lost by walking into poison
+# pellets, down to game over; the name typed goes into the score file between the entries it found
+# there, byte for byte, and the high-score screen shows it after a restart. (test_time_out.sh loses
+# a life to the clock.)
 source "$(dirname "$0")/lib.sh"
-# Long enough to walk level 1 on a loaded machine, short enough to wait one attempt out.
-export KELVARAN_ATTEMPT_SECONDS=120
 
-start_x 1024x768
-golden title
-start_game /W
-expect_screen title window
-press Return
-poll_until screen_shows "Press Enter to continue" || fail "no level 1 intro"
-press Return
-deadline=$((SECONDS + 780))
-walked=no waited=0
+file=$APPDATA/Kelvaran/Scores.dat
+mkdir -p "$(dirname "$file")"
+"$TOOLS/score_fixture" "$file" Ace 03-04-2005 9 999999 Low 03-04-2005 1 1 || fail "score_fixture failed"
+
+play_level_1 --seed "$SHORT_WALK_SEED"
+deadline=$((SECONDS + 480))
+walked=no
 while :; do
-    [ $SECONDS -ge $deadline ] && fail "no game over within 13 minutes"
+    [ $SECONDS -ge $deadline ] && fail "no game over within 8 minutes"
     if screen_shows "G A M E   O V E R"; then
         break
     elif grep -q "C O M P L E T E" "$WORK/seen.txt"; then
@@ -30,11 +27,6 @@ while :; do
     elif board_shown; then
         if [ $walked = no ]; then
             walk_to exit
-        elif [ $waited -lt 1 ]; then
-            # One life runs out of time; the rest go to poison pellets, which is quicker.
-            waited=1
-            TIMEOUT=180 poll_until screen_shows "Y O U   D I E D" || fail "the shortened attempt did not run out"
-            echo "ok: a life ran out of time"
         else
             walk_to poison
         fi
@@ -50,19 +42,10 @@ press Return
 expect_screen title window
 echo "ok: name entered"
 
-file=$APPDATA/Kelvaran/Scores.dat
 [ -f "$file" ] || fail "no score file at $file"
-# le VALUE BYTES: the value little-endian, as the file stores numbers.
-le() { local v=$1 n=$2 i; for ((i = 0; i < n; i++)); do printf "\\$(printf %03o $(((v >> (8 * i)) & 255)))"; done; }
-{
-    printf 'Tester\0\0\0\0\0\0\0\0\0\0\0\0\0\0%s' "$(date +%m-%d-%Y)"
-    le 1 2
-    le "$score" 4
-    for _ in 1 2 3 4 5 6 7 8 9; do
-        printf '<EMPTY>             01/01/1980'
-        le 0 6
-    done
-} >"$WORK/expected.dat"
+# Between the two entries it found: level 1 walked, so one level completed.
+"$TOOLS/score_fixture" "$WORK/expected.dat" Ace 03-04-2005 9 999999 Tester "$(date +%m-%d-%Y)" 1 "$score" \
+    Low 03-04-2005 1 1 || fail "score_fixture failed"
 cmp "$WORK/expected.dat" "$file" || {
     od -c "$file" | head -n 8 >&2
     fail "the score file does not hold the expected 360 bytes"

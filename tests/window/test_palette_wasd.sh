@@ -2,13 +2,7 @@
 # board read in the contrast colours and walked to the exit holding W, A, S and D only.
 source "$(dirname "$0")/lib.sh"
 
-start_x 1024x768
-golden title
-start_game --palette=contrast --wasd /W
-expect_screen title window
-press Return
-poll_until screen_shows "Press Enter to continue" || fail "no level 1 intro"
-press Return
+play_level_1 --palette=contrast --wasd --seed "$SHORT_WALK_SEED"
 export BOARD_PALETTE=contrast
 poll_until board_shown || fail "no board in the contrast colours: $(cat "$WORK/board")"
 # The letter for the first run, held a moment, moves the player: without --wasd it would not.

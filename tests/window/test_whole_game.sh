@@ -3,14 +3,7 @@
 # walked, on into level 2, then Esc ends the game and the title returns.
 source "$(dirname "$0")/lib.sh"
 
-start_x 1024x768
-golden title
-start_game /W
-expect_screen title window
-press Return
-poll_until screen_shows "L E V E L   1" || fail "no level 1 intro"
-poll_until screen_shows "Press Enter to continue" || fail "the intro never asks for Enter"
-press Return
+play_level_1 --seed "$SHORT_WALK_SEED"
 deaths=0
 while :; do
     poll_until board_shown || fail "no board: $(cat "$WORK/board")"
@@ -45,9 +38,4 @@ poll_until screen_shows "Press Enter to continue" || fail "the level 2 intro nev
 press Return
 poll_until board_shown || fail "no level 2 board"
 echo "ok: level 2 board"
-xdotool keydown Escape
-sleep 0.3
-xdotool keyup Escape
-expect_screen title window
-press Escape
-expect_exit 0
+quit_game
