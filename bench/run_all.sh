@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every figure in one run: the maze generator, the real game in an Xvfb window, the page in
-# headless Chromium, and a bounded fuzzing run over the score file. Prints figures only; nothing
-# here passes or fails.
+# headless Chromium, a bounded fuzzing run over the score file, and the recordings. Prints figures
+# only; nothing here passes or fails.
 # Usage: bench/run_all.sh [fuzz seconds, default 60]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,3 +18,5 @@ echo "== the page in a browser"
 bash bench/web_bench.sh "$here"
 echo "== score file fuzzing"
 bash bench/fuzz_scores.sh "${1:-60}"
+echo "== recordings"
+bash bench/recording_bench.sh build/release/kelvaran

@@ -246,7 +246,9 @@ TEST_F(FlowTest, EscInTheFirstAttemptReturnsAtOnce) {
     for (const Visit& v : script.visits) seen.push_back(v.screen);
     EXPECT_EQ(seen, (std::vector<Screen>{Screen::title, Screen::intro, Screen::title}));
     EXPECT_EQ(game.quit, 1);
-    EXPECT_FALSE(std::filesystem::exists(dir / "Kelvaran"));
+    // Nothing offered to the table; the game is kept to be watched again.
+    EXPECT_FALSE(std::filesystem::exists(dir / "Kelvaran" / "Scores.dat"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "Kelvaran" / "last-game.krec"));
 }
 
 // Esc held in the pass that takes the last life: no game-over screen, nothing offered to the table.

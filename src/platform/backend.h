@@ -14,3 +14,6 @@ bool backend_key_held(int scan_code);
 void backend_wait_any_key();
 void backend_idle_until(double clock_time);
 double backend_clock();
+// A replay: shows what is drawn and waits until the backend's clock reaches clock_time; real keys
+// reach nothing; true when Esc was pressed.
+bool backend_replay_wait(double clock_time);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/journal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -21,6 +22,8 @@ double monotonic_now() {
 }  // namespace
 
 int sys_lock_file(const std::string& path, double max_seconds) {
+    // A replay leaves the score folder as it found it.
+    if (journal_playing_back()) return -1;
     // Read-only is enough for flock, so a lock file another user created still serves. No blocking
     // on a FIFO planted there, and nothing written through a symlink.
     int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);

@@ -10,6 +10,7 @@
 
 #include "platform/file_faults.h"
 #include "platform/file_saves.h"
+#include "platform/journal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -19,7 +20,6 @@ namespace {
 constexpr mode_t NEW_FILE_MODE = 0644;
 constexpr mode_t NEW_DIR_MODE = 0700;
 constexpr int TEMP_ATTEMPTS = 100;
-
 uint64_t saves = 0;
 
 #if KELVARAN_TEST_HOOKS
@@ -142,30 +142,7 @@ int create_temp(const std::string& target, std::string& temp) {
     return -1;
 }
 
-}  // namespace
-
-#if KELVARAN_TEST_HOOKS
-void files_fail_at_step(int step) { failing_step = step; }
-
-void files_choppy_writes(bool on) {
-    choppy = on;
-    choppy_calls = 0;
-}
-#endif
-
-std::string files_temp_path(const std::string& target, int attempt) {
-    return target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-}
-
-long sys_file_length(const std::string& path) {
-    struct stat info {};
-    int fd = open_regular(path, info);
-    if (fd < 0) return 0;
-    ::close(fd);
-    return static_cast<long>(info.st_size);
-}
-
-bool sys_read_file(const std::string& path, void* buffer, std::size_t size) {
+bool read_whole(const std::string& path, void* buffer, std::size_t size) {
     struct stat info {};
     int fd = open_regular(path, info);
     if (fd < 0) return false;
@@ -182,7 +159,7 @@ bool sys_read_file(const std::string& path, void* buffer, std::size_t size) {
     return left == 0;
 }
 
-bool sys_write_file(const std::string& path, const void* data, std::size_t size) {
+bool write_atomically(const std::string& path, const void* data, std::size_t size) {
     // Renaming over a directory fails anyway; a symlink to one must not be replaced by a file either.
     struct stat target {};
     if (injected(FILE_STEP_CHECK_TARGET) || (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))) {
@@ -212,7 +189,45 @@ bool sys_write_file(const std::string& path, const void* data, std::size_t size)
     return synced;
 }
 
+}  // namespace
+
 uint64_t files_saved() { return saves; }
+
+#if KELVARAN_TEST_HOOKS
+void files_fail_at_step(int step) { failing_step = step; }
+
+void files_choppy_writes(bool on) {
+    choppy = on;
+    choppy_calls = 0;
+}
+#endif
+
+std::string files_temp_path(const std::string& target, int attempt) {
+    return target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+}
+
+long sys_file_length(const std::string& path) {
+    if (journal_answering()) return journal_answer_file_length();
+    struct stat info {};
+    int fd = open_regular(path, info);
+    const long length = fd < 0 ? 0 : static_cast<long>(info.st_size);
+    if (fd >= 0) ::close(fd);
+    journal_record_file_length(length);
+    return length;
+}
+
+bool sys_read_file(const std::string& path, void* buffer, std::size_t size) {
+    if (journal_answering()) return journal_answer_file_read(buffer, size);
+    const bool ok = read_whole(path, buffer, size);
+    journal_record_file_read(ok, buffer, size);
+    return ok;
+}
+
+bool sys_write_file(const std::string& path, const void* data, std::size_t size) {
+    // A replay shows a game; it never changes what the player keeps.
+    if (journal_playing_back()) return false;
+    return write_atomically(path, data, size);
+}
 
 bool sys_dir_exists(const std::string& path) {
     struct stat info {};
@@ -220,6 +235,7 @@ bool sys_dir_exists(const std::string& path) {
 }
 
 bool sys_make_dir(const std::string& path) {
+    if (journal_playing_back()) return false;
     ::mkdir(path.c_str(), NEW_DIR_MODE);
     return sys_dir_exists(path);
 }

@@ -40,6 +40,8 @@ void headless_hold(int scan_code, double from, double to);
 void headless_set_held(int scan_code, bool down);
 // Called each time the game blocks, before pending events are looked at; it may script more.
 void headless_set_driver(std::function<void(HeadlessWait)> driver);
+// Called at each clock reading, and in a replay at each answer it paces: where a replay shows the same frames.
+void headless_set_frame_watch(std::function<void()> watch);
 // Scripted events not yet delivered.
 std::size_t headless_pending_events();
 // Keys waiting in the queue.

@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/headless.h"
+#include "platform/journal.h"
 #include "platform/key_queue.h"
 #include "platform/platform.h"
 #include "platform/random_tape.h"
@@ -31,6 +32,7 @@ uint64_t next_order = 0;
 bool held[256] = {};
 uint64_t polls_since_move = 0;
 std::function<void(HeadlessWait)> driver;
+std::function<void()> frame_watch;
 bool screen_open = false, pointer_hidden = false, icon_set = false;
 ScreenRequest screen_request;
 
@@ -115,12 +117,14 @@ void block(HeadlessWait why, double deadline = std::numeric_limits<double>::infi
 }  // namespace
 
 void headless_reset(uint64_t seed) {
+    journal_reset();
     now = HEADLESS_START_TIME;
     events.clear();
     key_queue_clear();
     std::fill(std::begin(held), std::end(held), false);
     polls_since_move = 0;
     driver = nullptr;
+    frame_watch = nullptr;
     screen_open = pointer_hidden = icon_set = false;
     screen_request = ScreenRequest{};
     random_stop_tape();
@@ -152,6 +156,8 @@ void headless_set_held(int scan_code, bool down) {
 }
 
 void headless_set_driver(std::function<void(HeadlessWait)> d) { driver = std::move(d); }
+
+void headless_set_frame_watch(std::function<void()> watch) { frame_watch = std::move(watch); }
 
 std::size_t headless_pending_events() { return events.size(); }
 std::size_t headless_queued_keys() { return key_queue_size(); }
@@ -194,5 +200,12 @@ void backend_idle_until(double clock_time) {
 
 double backend_clock() {
     poll();
+    if (frame_watch) frame_watch();
     return now;
+}
+
+bool backend_replay_wait(double clock_time) {
+    if (frame_watch) frame_watch();
+    move_clock_to(clock_time);
+    return false;
 }

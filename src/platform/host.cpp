@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/journal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -20,16 +21,19 @@ void sys_set_arguments(int argc, char** argv) {
 
 std::string sys_command_line() { return command_line; }
 
+// Not journalled: the game only finds its score folder with it, and a replay writes nothing there.
 std::string sys_getenv(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
 }
 
 std::string sys_date() {
+    if (journal_answering()) return journal_answer_date();
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char text[40];
     std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+    journal_record_date(text);
     return text;
 }

@@ -108,3 +108,20 @@ void sys_unlock_file(int handle);
 bool sys_dir_exists(const std::string& path);
 // Creates one directory (mode 0700); true if it exists afterwards.
 bool sys_make_dir(const std::string& path);
+
+// Recordings (docs/recording.md): a journal of every answer above, to watch a run again or check it.
+enum class ReplayKind { refused, whole_run, one_game };
+// Records the whole run to the file from here on; false, with the reason, when it cannot be made.
+bool sys_record_run(const std::string& path, std::string_view game_version, std::string& error);
+// Answers from the recording from here on (verify: no screen, no waiting; speed: 1 to 16 times as fast).
+ReplayKind sys_replay_open(const std::string& path, bool verify, int speed, std::string& error);
+// The replayed game code has returned: prints the summary; the exit status.
+int sys_replay_finish();
+// At each movement step, a checksum of the game's state: a recording keeps it, a replay checks it.
+void sys_checkpoint(uint64_t state_checksum);
+// A game begins from this state (the game's bytes); a replay of one recorded game writes the recorded state over it
+// (true).
+bool sys_game_begins(void* state, std::size_t size, std::string_view game_version);
+// The game has ended with this score on this level, leaving a state with this checksum: a replay checks all three;
+// otherwise the game's recording is kept at keep_path.
+void sys_game_ends(uint32_t score, int level, uint64_t left_checksum, const std::string& keep_path);

@@ -1,7 +1,9 @@
 #include <cmath>
 #include <random>
 
+#include "platform/journal.h"
 #include "platform/platform.h"
+#include "platform/random_state.h"
 
 #if KELVARAN_TEST_HOOKS
 #include <stdexcept>
@@ -13,6 +15,7 @@
 namespace {
 
 std::mt19937_64 generator{1};
+uint64_t last_seed = 1;
 uint64_t draws = 0;
 
 #if KELVARAN_TEST_HOOKS
@@ -24,8 +27,26 @@ bool on_tape = false;
 }  // namespace
 
 void sys_seed_random(uint64_t seed) {
+    // A replay seeds as the recorded run did, whatever its own clock says.
+    if (journal_answering())
+        seed = journal_answer_seed();
+    else
+        journal_record_seed(seed);
     generator.seed(seed);
+    last_seed = seed;
     draws = 0;
+}
+
+uint64_t random_seed() { return last_seed; }
+
+void random_restore(uint64_t seed, uint64_t skipped) {
+    generator.seed(seed);
+    generator.discard(skipped);
+    last_seed = seed;
+    draws = skipped;
+#if KELVARAN_TEST_HOOKS
+    on_tape = false;
+#endif
 }
 
 double sys_random() {

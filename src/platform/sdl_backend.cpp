@@ -226,3 +226,20 @@ double backend_clock() {
     service();
     return now;
 }
+
+bool backend_replay_wait(double clock_time) {
+    if (!window) return false;
+    const double deadline = clock_time - clock_base();
+    bool stop = false;
+    for (;;) {
+        pump_events();
+        // Keys pressed during a replay never reach the game; only Esc means something.
+        for (std::string key = key_queue_take(); !key.empty(); key = key_queue_take())
+            if (key == "\x1b") stop = true;
+        const double now = monotonic_seconds();
+        if (stop || now >= deadline) break;
+        wait_events_until(deadline);
+    }
+    present_if_due(monotonic_seconds(), false);
+    return stop;
+}

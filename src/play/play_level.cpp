@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "maze/game_checksum.h"
 #include "maze/game_state.h"
 #include "platform/platform.h"
 #include "play/board.h"
@@ -100,6 +101,7 @@ void play_level() {
         if (game.exit_reached == 0 && game.died == 0 && sys_clock() - last_step >= STEP_SECONDS) {
             movement_step(player, redraw);
             last_step = sys_clock();
+            sys_checkpoint(game_checksum(player.x, player.y));
         }
         const double elapsed = sys_clock() - start;
         print_countdown(limit - elapsed);

@@ -51,6 +51,10 @@ HighScoreTable decode_scores(const ScoreFileBytes& bytes) {
     return table;
 }
 
+ScoreFileBytes known_score_file() { return known_bytes; }
+
+void set_known_score_file(const ScoreFileBytes& bytes) { known_bytes = bytes; }
+
 void load_scores() {
     const std::string path = score_file_path();
     ScoreFileBytes bytes;

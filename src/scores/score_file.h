@@ -15,3 +15,7 @@ using ScoreFileBytes = std::array<uint8_t, SCORE_FILE_SIZE>;
 ScoreFileBytes encode_scores(const HighScoreTable& table);
 // Taken as found: no field is checked or changed.
 HighScoreTable decode_scores(const ScoreFileBytes& bytes);
+// The score file as this run last read or wrote it: a game starts from it too, so a replay of
+// one game puts it back.
+ScoreFileBytes known_score_file();
+void set_known_score_file(const ScoreFileBytes& bytes);

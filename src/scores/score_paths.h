@@ -4,6 +4,9 @@
 // $HOME/.local/share/Kelvaran. With none of them, Kelvaran in the working directory.
 #include <string>
 
+// Every run keeps its last game here, in the score directory, to be watched again with --replay.
+inline constexpr const char* LAST_GAME_FILE_NAME = "last-game.krec";
+
 std::string score_directory();
 std::string score_file_path();
 // Creates the missing directories down to the score directory (mode 0700). Under APPDATA only the

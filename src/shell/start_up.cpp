@@ -16,7 +16,9 @@ bool wants_window(std::string_view command_line) {
 
 void start_up() {
     // Microseconds of the clock: a different maze every run, unless --seed asks for the same ones.
-    sys_seed_random(options.seed_given ? options.seed : static_cast<uint64_t>(sys_clock() * 1e6));
+    // The clock is read either way, so that a recording replays with or without --seed.
+    const auto clock_seed = static_cast<uint64_t>(sys_clock() * 1e6);
+    sys_seed_random(options.seed_given ? options.seed : clock_seed);
     init_constants();
     if (const BoardPalette* palette = find_board_palette(options.palette)) board_palette = *palette;
     load_scores();

@@ -1,11 +1,12 @@
-// Runs every file of the given folders (or the files given) through the score fuzz entry once.
+// Runs every file of the given folders (or the files given) through a fuzz target once.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-#include "score_fuzz_entry.h"
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 
 int main(int argc, char** argv) {
     std::vector<std::filesystem::path> inputs;
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
     for (const auto& input : inputs) {
         std::ifstream in(input, std::ios::binary);
         std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        score_fuzz_one(bytes.data(), bytes.size());
+        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     }
     std::printf("%zu passed, 0 failed\n", inputs.size());
     return 0;

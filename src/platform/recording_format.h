@@ -1,0 +1,102 @@
+#pragma once
+// The recording file (docs/recording.md): a magic and a format version, then chunks of records,
+// each chunk with its length and a CRC-32. Writing appends records to a buffer; reading checks a
+// whole file first and then hands out its records one by one.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr char RECORDING_MAGIC[8] = {'K', 'E', 'L', 'V', 'R', 'E', 'C', '\x1A'};
+inline constexpr uint64_t RECORDING_FORMAT_VERSION = 1;
+inline constexpr uint8_t RECORDING_KIND_RUN = 1;
+inline constexpr uint8_t RECORDING_KIND_GAME = 2;
+
+// Limits a reader enforces, so no file can make it allocate or loop without bound.
+inline constexpr std::size_t RECORDING_MAX_FILE = 32u << 20;
+inline constexpr std::size_t RECORDING_MAX_CHUNK = 1u << 16;          // as stored
+inline constexpr std::size_t RECORDING_MAX_CHUNK_RECORDS = 1u << 18;  // a chunk's records, inflated
+inline constexpr std::size_t RECORDING_MAX_RECORDS = 128u << 20;      // all records, inflated
+inline constexpr std::size_t RECORDING_MAX_TEXT = 4096;
+inline constexpr std::size_t RECORDING_MAX_KEY = 16;
+inline constexpr uint64_t RECORDING_MAX_PREDICTED = 1ull << 30;  // answers not stored, over the whole file
+inline constexpr uint64_t RECORDING_MAX_DRAWS = 1ull << 28;      // random draws a replay may have to skip
+
+// What a record answers. The answers a replay can predict (a held key unchanged since it was last
+// asked, an empty key read, the end of a wait for any key) are not stored: each record counts
+// the predicted answers before it in `skip`.
+enum class RecordKind : uint8_t {
+    clock = 0,
+    held_flip = 1,  // a held key answered the opposite of its last answer
+    key = 2,
+    checkpoint = 3,
+    text = 4,
+    file = 5,
+    mark = 6,
+};
+
+inline constexpr uint8_t TEXT_DATE = 0;
+inline constexpr uint8_t FILE_LENGTH = 0;
+inline constexpr uint8_t FILE_READ = 1;
+inline constexpr uint8_t MARK_SEED = 0;
+inline constexpr uint8_t MARK_GAME_BEGINS = 1;
+inline constexpr uint8_t MARK_GAME_ENDS = 2;
+inline constexpr uint8_t MARK_END = 3;
+
+struct JournalRecord {
+    uint64_t skip = 0;
+    RecordKind kind = RecordKind::clock;
+    uint8_t sub = 0;
+    double time = 0;       // clock: the answer; key: when it was read
+    uint64_t number = 0;   // checkpoint: checksum; file length; seed; score
+    uint64_t number2 = 0;  // checkpoint: draws since the seed; begins: draws; ends: level
+    uint64_t number3 = 0;  // ends: checksum of what the game leaves behind
+    std::string text;      // key; date; file bytes; begins: the game's lasting state
+};
+
+struct RecordingHeader {
+    uint8_t kind = RECORDING_KIND_RUN;
+    std::string game_version;
+};
+
+struct z_stream_s;
+
+// Builds the bytes of a recording; records carry state (the clock and draws they follow on), and
+// the chunks one deflate stream.
+struct RecordingEncoder {
+    std::vector<uint8_t> chunk;  // records not yet framed
+    uint64_t last_clock_bits = 0;
+    uint64_t last_draws = 0;
+    std::shared_ptr<z_stream_s> deflater;
+};
+
+// The magic, the format version and the header chunk.
+std::vector<uint8_t> encode_recording_start(const RecordingHeader& header);
+void encode_record(RecordingEncoder& encoder, const JournalRecord& record);
+// Chunks are framed once their records reach this size, or sooner.
+inline constexpr std::size_t RECORDING_CHUNK_TARGET = 16 * 1024;
+
+// Compresses the pending records into one chunk appended to out; nothing when there are none.
+void frame_chunk(RecordingEncoder& encoder, std::vector<uint8_t>& out);
+
+// A recording read and checked whole: every chunk's CRC, every record's syntax and limits.
+struct RecordingFile {
+    RecordingHeader header;
+    std::vector<uint8_t> records;  // the chunks' payloads, joined
+    std::size_t records_count = 0;
+};
+
+// Reads the records in order from a checked file.
+struct RecordingCursor {
+    const RecordingFile* file = nullptr;
+    std::size_t at = 0;
+    uint64_t last_clock_bits = 0;
+    uint64_t last_draws = 0;
+};
+
+// False with a one-line reason (no trailing newline) for anything but a well-formed recording.
+bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, std::string& error);
+// The next record; false at the end.
+bool next_record(RecordingCursor& cursor, JournalRecord& out);
