@@ -33,12 +33,7 @@ press space
 xdotool keydown Down
 sleep 0.4
 xdotool keyup Down
-xdotool keydown Escape
-sleep 0.3
-xdotool keyup Escape
-expect_screen title window
-press Escape
-expect_exit 0
+quit_game
 echo "ok: menus and a pause recorded"
 
 start_game /W --seed "$SEED" --record "$WORK/whole-game.krec"
