@@ -64,8 +64,8 @@ TEST(Options, Errors) {
 
 TEST(Options, HelpListsEveryOption) {
     const std::string help = help_text();
-    for (const OptionSpec& spec : option_specs())
-        EXPECT_NE(help.find("--" + std::string(spec.name)), std::string::npos) << spec.name;
+    for (const CommandOption& option : command_options())
+        EXPECT_NE(help.find("--" + std::string(option.name)), std::string::npos) << option.name;
 }
 
 }  // namespace

@@ -28,17 +28,17 @@ std::string roff(std::string_view text) {
 
 std::string options_section() {
     std::string out;
-    for (const OptionSpec& spec : option_specs()) {
+    for (const CommandOption& option : command_options()) {
         out += ".TP\n\\fB\\-\\-";
-        out += roff(spec.name);
+        out += roff(option.name);
         out += "\\fR";
-        if (!spec.value_name.empty()) {
+        if (!option.value_name.empty()) {
             out += "=\\fI";
-            out += roff(spec.value_name);
+            out += roff(option.value_name);
             out += "\\fR";
         }
         out += '\n';
-        out += roff(spec.help);
+        out += roff(option.help);
         out += '\n';
     }
     return out;

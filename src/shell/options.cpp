@@ -8,7 +8,7 @@ GameOptions options;
 
 namespace {
 
-constexpr OptionSpec SPECS[] = {
+constexpr CommandOption OPTION_TABLE[] = {
     {"window", "", "Play in a window (the same as /W anywhere on the command line)."},
     {"fullscreen", "", "Play full screen, even when /W is given."},
     {"scale", "N", "Open the window at N times 800x600 (1 to 6); by default the largest that fits."},
@@ -26,9 +26,9 @@ constexpr OptionSpec SPECS[] = {
 
 constexpr std::array<std::string_view, 5> PALETTES = {"classic", "deutan", "protan", "tritan", "contrast"};
 
-const OptionSpec* find_spec(std::string_view name) {
-    for (const OptionSpec& spec : SPECS)
-        if (spec.name == name) return &spec;
+const CommandOption* find_option(std::string_view name) {
+    for (const CommandOption& option : OPTION_TABLE)
+        if (option.name == name) return &option;
     return nullptr;
 }
 
@@ -47,7 +47,7 @@ bool apply(std::string_view name, std::string_view value, GameOptions& out, std:
         error = "--" + std::string(name) + " takes " + std::string(wanted) + ", not '" + std::string(value) + "'";
         return false;
     };
-    if (!find_spec(name)->value_name.empty() && value.empty()) {
+    if (!find_option(name)->value_name.empty() && value.empty()) {
         error = "--" + std::string(name) + " needs a value";
         return false;
     }
@@ -91,7 +91,7 @@ bool apply(std::string_view name, std::string_view value, GameOptions& out, std:
 
 }  // namespace
 
-std::span<const OptionSpec> option_specs() { return SPECS; }
+std::span<const CommandOption> command_options() { return OPTION_TABLE; }
 
 std::span<const std::string_view> palette_names() { return PALETTES; }
 
@@ -110,13 +110,13 @@ bool parse_options(const std::vector<std::string>& args, GameOptions& out, std::
         }
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(2, equals == std::string_view::npos ? arg.npos : equals - 2);
-        const OptionSpec* spec = find_spec(name);
-        if (!spec) {
+        const CommandOption* option = find_option(name);
+        if (!option) {
             error = "unknown option '" + std::string(arg) + "'";
             return false;
         }
         std::string_view value;
-        if (spec->value_name.empty()) {
+        if (option->value_name.empty()) {
             if (equals != std::string_view::npos) {
                 error = "--" + std::string(name) + " takes no value";
                 return false;
@@ -126,7 +126,7 @@ bool parse_options(const std::vector<std::string>& args, GameOptions& out, std::
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {
-            error = "--" + std::string(name) + " needs a value (" + std::string(spec->value_name) + ")";
+            error = "--" + std::string(name) + " needs a value (" + std::string(option->value_name) + ")";
             return false;
         }
         if (!apply(name, value, out, error)) return false;
@@ -138,16 +138,16 @@ std::string help_text() {
     std::string text = "usage: kelvaran [OPTION]... [/W]\n";
     text += "A maze game: walk from the green arrow to the red one within five minutes.\n";
     text += "/W anywhere in the other arguments, in any case, opens a window instead of full screen.\n\n";
-    for (const OptionSpec& spec : SPECS) {
+    for (const CommandOption& option : OPTION_TABLE) {
         std::string left = "  --";
-        left += spec.name;
-        if (!spec.value_name.empty()) {
+        left += option.name;
+        if (!option.value_name.empty()) {
             left += '=';
-            left += spec.value_name;
+            left += option.value_name;
         }
         left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
         text += left;
-        text += spec.help;
+        text += option.help;
         text += '\n';
     }
     return text;

@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-struct OptionSpec {
+struct CommandOption {
     std::string_view name;        // without the leading "--"
     std::string_view value_name;  // "" for an option that takes no value
     std::string_view help;        // one sentence, for --help and the man page
 };
 
 // Every option, in the order --help lists them.
-std::span<const OptionSpec> option_specs();
+std::span<const CommandOption> command_options();
 
 // What the options asked for; long-lived like the rest of the game's state.
 struct GameOptions {
