@@ -1,8 +1,9 @@
 #pragma once
 // The only door from the game to the machine. Game code includes this and
-// nothing of SDL, the clock, the environment or the file system. Screen set-up,
-// keys and the clock are answered by a backend (platform/backend.h: SDL2 for
-// players, headless for tests); drawing, chance, host facts and files are shared.
+// nothing of SDL, the browser, the clock, the environment or the file system.
+// Screen set-up, keys and the clock are answered by a backend (platform/backend.h:
+// SDL2 for players, headless for tests, the browser's page); drawing, chance, host
+// facts and files are shared. Every answer passes the journal that recordings keep.
 #include <cstddef>
 #include <cstdint>
 #include <string>
