@@ -51,9 +51,24 @@ TEST(Options, LastOfWindowAndFullscreenWins) {
 
 TEST(Options, Errors) {
     const std::vector<std::string> bad[] = {
-        {"--nope"},     {"--seed"},        {"--seed=x"},    {"--seed=-1"},       {"--speed=0"},
-        {"--speed=17"}, {"--scale=7"},     {"--scale=1.5"}, {"--palette=sepia"}, {"--wasd=1"},
-        {"--record="},  {"--help=please"}, {"--replay"},    {"--Seed=1"},        {"--seed=18446744073709551616"},
+        {"--nope"},
+        {"--seed"},
+        {"--seed=x"},
+        {"--seed=-1"},
+        {"--speed=0"},
+        {"--speed=17"},
+        {"--scale=7"},
+        {"--scale=1.5"},
+        {"--palette=sepia"},
+        {"--wasd=1"},
+        {"--record="},
+        {"--help=please"},
+        {"--replay"},
+        {"--Seed=1"},
+        {"--seed=18446744073709551616"},
+        {"--record=a.krec", "--verify=b.krec"},
+        {"--replay=a.krec", "--verify", "b.krec"},
+        {"--replay=a.krec", "--record=b.krec"},
     };
     for (const auto& args : bad) {
         Parsed p = parse(args);

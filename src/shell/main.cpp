@@ -26,18 +26,11 @@ int main(int argc, char** argv) {
         std::printf("kelvaran %.*s\n", static_cast<int>(GAME_VERSION.size()), GAME_VERSION.data());
         return 0;
     }
-    const bool playing_back = !options.replay_path.empty() || !options.verify_path.empty();
-    if ((!options.replay_path.empty() && !options.verify_path.empty()) ||
-        (playing_back && !options.record_path.empty())) {
-        std::fprintf(stderr, "kelvaran: --record, --replay and --verify go one at a time\n%.*s\n",
-                     static_cast<int>(usage_line().size()), usage_line().data());
-        return 2;
-    }
     // The /W search sees only what the options left.
     std::vector<char*> kept{argc > 0 ? argv[0] : nullptr};
     for (std::string& arg : rest) kept.push_back(arg.data());
     sys_set_arguments(static_cast<int>(kept.size()), kept.data());
-    if (playing_back) return play_back();
+    if (!options.replay_path.empty() || !options.verify_path.empty()) return play_back();
     if (!options.record_path.empty() && !sys_record_run(options.record_path, GAME_VERSION, error)) {
         std::fprintf(stderr, "kelvaran: %s\n", error.c_str());
         return 1;

@@ -106,7 +106,7 @@ bool parse_options(const std::vector<std::string>& args, GameOptions& out, std::
         // "--" alone ends the options: the rest is left as it is.
         if (arg == "--") {
             rest.insert(rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-            return true;
+            break;
         }
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(2, equals == std::string_view::npos ? arg.npos : equals - 2);
@@ -130,6 +130,11 @@ bool parse_options(const std::vector<std::string>& args, GameOptions& out, std::
             return false;
         }
         if (!apply(name, value, out, error)) return false;
+    }
+    const int plays = !out.record_path.empty() + !out.replay_path.empty() + !out.verify_path.empty();
+    if (plays > 1) {
+        error = "--record, --replay and --verify go one at a time";
+        return false;
     }
     return true;
 }
