@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/recording_format.h"
+#include "platform/journal/recording_format.h"
 
 namespace {
 

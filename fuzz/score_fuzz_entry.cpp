@@ -9,12 +9,12 @@
 #include <fstream>
 #include <string>
 
-#include "platform/headless.h"
+#include "base/settings.h"
+#include "platform/headless/headless.h"
 #include "scores/high_score_screen.h"
 #include "scores/score_file.h"
 #include "scores/score_paths.h"
 #include "scores/score_table.h"
-#include "shell/settings.h"
 
 namespace {
 

@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "base/colors.h"
+#include "base/keys.h"
+#include "base/options.h"
+#include "base/settings.h"
 #include "color_vision.h"
 #include "game_fixtures.h"
-#include "platform/headless.h"
-#include "platform/random_tape.h"
-#include "platform/screen_buffer.h"
+#include "platform/common/random_tape.h"
+#include "platform/common/screen_buffer.h"
+#include "platform/headless/headless.h"
 #include "play/board.h"
 #include "play/board_palette.h"
 #include "play/play_level.h"
-#include "shell/colors.h"
-#include "shell/keys.h"
-#include "shell/options.h"
-#include "shell/settings.h"
 #include "shell/start_up.h"
 
 namespace {

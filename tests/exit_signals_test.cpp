@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/exit_signals.h"
+#include "platform/host/exit_signals.h"
 #include "platform/platform.h"
 
 namespace {

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "autopilot.h"
+#include "base/colors.h"
+#include "base/keys.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "flow/death_screen.h"
 #include "flow/level_complete_screen.h"
 #include "flow/level_intro_screen.h"
@@ -14,17 +18,13 @@
 #include "game_fixtures.h"
 #include "maze/game_state.h"
 #include "maze/maze_generator.h"
-#include "platform/headless.h"
+#include "platform/common/random_tape.h"
+#include "platform/common/screen_buffer.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "platform/random_tape.h"
-#include "platform/screen_buffer.h"
 #include "score_fixtures.h"
 #include "screen_reader.h"
-#include "shell/colors.h"
-#include "shell/keys.h"
 #include "shell/main_menu.h"
-#include "shell/settings.h"
-#include "shell/text.h"
 
 namespace {
 

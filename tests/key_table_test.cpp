@@ -3,21 +3,28 @@
 #include <set>
 #include <string>
 
-#include "platform/key_table.h"
+#include "platform/common/key_table.h"
+#include "platform/web/web_key_codes.h"
 
 namespace {
 
 // Each physical key once under each naming, so no backend can find two answers for one key.
 TEST(KeyTable, EveryKeyIsNamedOnceAndFoundByEitherName) {
     std::set<int> usages;
-    std::set<std::string_view> codes;
     for (const KeyRow& row : key_rows()) {
         EXPECT_TRUE(usages.insert(row.usb_usage).second) << row.usb_usage;
         EXPECT_EQ(key_row_by_usage(row.usb_usage), &row);
-        if (row.dom_code.empty()) continue;
-        EXPECT_TRUE(codes.insert(row.dom_code).second) << row.dom_code;
-        EXPECT_EQ(key_row_by_dom_code(row.dom_code), &row);
     }
+    std::set<std::string_view> codes;
+    std::set<const KeyRow*> named;
+    for (const std::string_view code : web_dom_codes()) {
+        EXPECT_TRUE(codes.insert(code).second) << code;
+        const KeyRow* row = key_row_by_dom_code(code);
+        ASSERT_NE(row, nullptr) << code;
+        EXPECT_TRUE(named.insert(row).second) << code;
+    }
+    // Only the non-US # key goes without a browser name of its own.
+    EXPECT_EQ(named.size() + 1, key_rows().size());
     EXPECT_EQ(key_row_by_dom_code("NoSuchKey"), nullptr);
     EXPECT_EQ(key_row_by_usage(-1), nullptr);
     EXPECT_EQ(key_row_by_usage(1000), nullptr);

@@ -5,8 +5,8 @@
 
 #include "maze/game_state.h"
 #include "maze/maze_generator.h"
+#include "platform/common/random_tape.h"
 #include "platform/platform.h"
-#include "platform/random_tape.h"
 #include "reference_maze.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "maze/game_state.h"
 #include "maze/maze_generator.h"
-#include "platform/random_tape.h"
+#include "platform/common/random_tape.h"
 #include "reference_maze.h"
 
 namespace {

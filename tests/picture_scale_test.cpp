@@ -1,13 +1,13 @@
-#include "platform/picture_scale.h"
+#include "platform/sdl/picture_scale.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/common/screen_buffer.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "platform/screen_buffer.h"
-#include "platform/window_scale.h"
+#include "platform/sdl/window_scale.h"
 
 namespace {
 

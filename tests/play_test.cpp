@@ -4,20 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "base/colors.h"
+#include "base/keys.h"
+#include "base/options.h"
+#include "base/settings.h"
 #include "game_fixtures.h"
 #include "maze/game_state.h"
-#include "platform/headless.h"
+#include "platform/common/random_tape.h"
+#include "platform/common/screen_buffer.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "platform/random_tape.h"
-#include "platform/screen_buffer.h"
 #include "play/board.h"
 #include "play/pellets.h"
 #include "play/play_level.h"
 #include "screen_reader.h"
-#include "shell/colors.h"
-#include "shell/keys.h"
-#include "shell/options.h"
-#include "shell/settings.h"
 
 namespace {
 

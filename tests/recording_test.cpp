@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
+#include <regex>
 
 #include <algorithm>
 #include <bit>
@@ -13,22 +16,22 @@
 #include <vector>
 
 #include "autopilot.h"
+#include "base/keys.h"
+#include "base/options.h"
+#include "base/version.h"
 #include "maze/game_checksum.h"
 #include "maze/game_state.h"
-#include "platform/headless.h"
-#include "platform/journal.h"
-#include "platform/random_tape.h"
-#include "platform/recording_format.h"
-#include "platform/screen_buffer.h"
+#include "platform/common/random_tape.h"
+#include "platform/common/screen_buffer.h"
+#include "platform/headless/headless.h"
+#include "platform/journal/journal.h"
+#include "platform/journal/recording_format.h"
 #include "score_fixtures.h"
 #include "scores/name_entry.h"
 #include "screen_reader.h"
-#include "shell/keys.h"
 #include "shell/main_menu.h"
-#include "shell/options.h"
 #include "shell/play_back.h"
 #include "shell/start_up.h"
-#include "shell/version.h"
 
 namespace {
 
@@ -134,6 +137,7 @@ protected:
         fresh_process();
         if (frames) headless_set_frame_watch([frames] { frames->watch(); });
         options = GameOptions{};
+        options.json = json_output;
         (verify ? options.verify_path : options.replay_path) = file.string();
         ::testing::internal::CaptureStdout();
         const int status = play_back();
@@ -141,9 +145,19 @@ protected:
         return status;
     }
 
+    // The replay check as the server calls it, on bytes in memory.
+    ReplayReport check(const std::filesystem::path& file) {
+        headless_reset(777);
+        fresh_process();
+        options = GameOptions{};
+        const std::vector<uint8_t> bytes = file_bytes(file);
+        return verify_recording(file.filename().string(), bytes);
+    }
+
     std::optional<ScoreFolder> folder;
     std::filesystem::path recording;
     std::string summary;
+    bool json_output = false;
 };
 
 // The first seed whose scripted run completes level 1: the round trip must cover a level's end.
@@ -168,6 +182,20 @@ TEST_F(RecordingTest, ARecordedRunVerifiesAndReplaysTheSameFramesWithoutWritingS
     EXPECT_NE(summary.find("1 game, the last ended on level 2 with a score of " + std::to_string(recorded_score)),
               std::string::npos)
         << summary;
+    const ReplayReport report = check(recording);
+    EXPECT_EQ(report.outcome, ReplayOutcome::as_recorded) << report.message;
+    EXPECT_EQ(report.games, 1u);
+    EXPECT_EQ(report.last_level, 2u);
+    EXPECT_EQ(report.last_score, recorded_score);
+    EXPECT_GT(report.played_seconds, 10.0);
+    // --verify --json says the same to a program.
+    json_output = true;
+    EXPECT_EQ(play(recording, true), 0);
+    const nlohmann::json json = nlohmann::json::parse(summary);
+    EXPECT_EQ(json["result"], "as_recorded");
+    EXPECT_EQ(json["games"], 1);
+    EXPECT_EQ(json["last_score"], recorded_score);
+    EXPECT_EQ(json["file"], recording.string());
 
     std::filesystem::remove_all(folder->dir());
     FrameLog replayed;
@@ -254,7 +282,10 @@ TEST_F(RecordingTest, AReplayThatDiffersSaysWhereAndFails) {
         frame_chunk(encoder, out);
         const std::filesystem::path changed = folder->root() / (std::string(c.name) + ".krec");
         write_bytes(changed, out);
-        EXPECT_EXIT(play(changed, true), ::testing::ExitedWithCode(1), c.says) << c.name;
+        const ReplayReport report = check(changed);
+        EXPECT_EQ(report.outcome, ReplayOutcome::differs) << c.name;
+        EXPECT_TRUE(std::regex_search(report.message, std::regex(c.says))) << c.name << ": " << report.message;
+        EXPECT_EQ(play(changed, true), 1) << c.name;
     }
 }
 
@@ -279,10 +310,14 @@ TEST_F(RecordingTest, ARecordingCutShortAtAChunkVerifiesUpToItsEnd) {
     bytes.resize(cut);
     const std::filesystem::path killed = folder->root() / "killed.krec";
     write_bytes(killed, bytes);
-    EXPECT_EXIT(play(killed, true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(play(killed, true), 0);
+    EXPECT_EQ(check(killed).outcome, ReplayOutcome::cut_short);
     bytes.resize(cut - 1);
     write_bytes(killed, bytes);
     EXPECT_EQ(play(killed, true), 1);
+    const ReplayReport refused = check(killed);
+    EXPECT_EQ(refused.outcome, ReplayOutcome::refused);
+    EXPECT_NE(refused.message.find("killed.krec is refused: "), std::string::npos) << refused.message;
 }
 
 TEST_F(RecordingTest, RefusesWhatIsNotARecordingOfThisFormat) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "score_fixtures.h"
 #include "scores/score_file.h"

@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "base/colors.h"
+#include "base/keys.h"
 #include "flow/game_over_screen.h"
 #include "maze/game_state.h"
-#include "platform/headless.h"
-#include "platform/random_tape.h"
-#include "platform/screen_buffer.h"
+#include "platform/common/random_tape.h"
+#include "platform/common/screen_buffer.h"
+#include "platform/headless/headless.h"
 #include "score_fixtures.h"
 #include "scores/name_entry.h"
 #include "scores/score_table.h"
 #include "screen_reader.h"
-#include "shell/colors.h"
-#include "shell/keys.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "score_fixtures.h"
 #include "scores/high_score_screen.h"
 #include "scores/score_file.h"

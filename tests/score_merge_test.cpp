@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless.h"
+#include "base/keys.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "score_fixtures.h"
 #include "scores/high_score_screen.h"
 #include "scores/score_file.h"
 #include "scores/score_table.h"
-#include "shell/keys.h"
 
 namespace {
 

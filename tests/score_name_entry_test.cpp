@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/screen_buffer.h"
+#include "base/colors.h"
+#include "base/keys.h"
+#include "base/options.h"
+#include "platform/common/screen_buffer.h"
+#include "platform/headless/headless.h"
 #include "scores/name_entry.h"
 #include "screen_reader.h"
-#include "shell/colors.h"
-#include "shell/keys.h"
-#include "shell/options.h"
 
 namespace {
 

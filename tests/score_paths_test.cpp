@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "score_fixtures.h"
 #include "scores/score_file.h"
 #include "scores/score_paths.h"
 #include "scores/score_table.h"
-#include "shell/settings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_faults.h"
+#include "platform/host/file_faults.h"
 #include "platform/platform.h"
 #include "score_fixtures.h"
 #include "scores/score_file.h"

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/screen_buffer.h"
+#include "base/colors.h"
+#include "base/keys.h"
+#include "platform/common/screen_buffer.h"
+#include "platform/headless/headless.h"
 #include "score_fixtures.h"
 #include "scores/high_score_screen.h"
 #include "scores/score_table.h"
 #include "screen_reader.h"
-#include "shell/colors.h"
-#include "shell/keys.h"
 
 namespace {
 

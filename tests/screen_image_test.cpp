@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "base/keys.h"
+#include "base/settings.h"
+#include "platform/common/screen_buffer.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "platform/screen_buffer.h"
 #include "screen_image.h"
-#include "shell/keys.h"
 #include "shell/main_menu.h"
-#include "shell/settings.h"
 
 namespace {
 

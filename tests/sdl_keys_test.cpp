@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl_keys.h"
+#include "platform/sdl/sdl_keys.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/sdl_toggle_key.h"
+#include "platform/sdl/sdl_toggle_key.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/random_tape.h"
-#include "platform/screen_buffer.h"
+#include "base/colors.h"
+#include "base/options.h"
+#include "base/text.h"
+#include "platform/common/random_tape.h"
+#include "platform/common/screen_buffer.h"
+#include "platform/headless/headless.h"
 #include "screen_reader.h"
-#include "shell/colors.h"
 #include "shell/help_screen.h"
 #include "shell/main_menu.h"
-#include "shell/options.h"
 #include "shell/start_up.h"
-#include "shell/text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "screen_reader.h"
 #include "shell/main_menu.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/options.h"
 #include "play/board_palette.h"
-#include "shell/options.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_table.h"
-#include "platform/sdl_keys.h"
-#include "platform/web_keys.h"
+#include "platform/common/key_table.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/web/web_key_codes.h"
+#include "platform/web/web_keys.h"
 
 namespace {
 
@@ -18,27 +19,26 @@ WebKeyDown key_down(const char* code, const char* key, bool ctrl = false, bool a
 }
 
 // What the browser reports as KeyboardEvent.key for a key that types nothing, on a US layout.
-std::string browser_key_value(const KeyRow& row) {
-    if (row.dom_code == "NumpadEnter") return "Enter";
-    return std::string(row.dom_code);
+std::string browser_key_value(std::string_view code) {
+    if (code == "NumpadEnter") return "Enter";
+    return std::string(code);
 }
 
 TEST(WebKeys, EveryKeyReadsAsItsSdlTwin) {
     // SDL's own layout-independent key codes, as a desktop without a keymap of its own reports them.
     ASSERT_EQ(SDL_setenv("SDL_VIDEODRIVER", "dummy", 1), 0);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    for (const KeyRow& row : key_rows()) {
-        if (row.dom_code.empty()) continue;
+    for (const std::string_view code : web_dom_codes()) {
+        const KeyRow& row = *key_row_by_dom_code(code);
         const auto scancode = static_cast<SDL_Scancode>(row.usb_usage);
-        EXPECT_EQ(web_set1_scan_code(row.dom_code), sdl_set1_scan_code(scancode)) << row.dom_code;
+        EXPECT_EQ(web_set1_scan_code(code), sdl_set1_scan_code(scancode)) << code;
         if (row.down_key.empty() || row.keypad_navigation) continue;
         SDL_Event sdl{};
         sdl.type = SDL_KEYDOWN;
         sdl.key.keysym.scancode = scancode;
         sdl.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-        const std::string key = browser_key_value(row);
-        EXPECT_EQ(web_key_down_keys(key_down(std::string(row.dom_code).c_str(), key.c_str())), sdl_event_keys(sdl))
-            << row.dom_code;
+        const std::string key = browser_key_value(code);
+        EXPECT_EQ(web_key_down_keys(key_down(std::string(code).c_str(), key.c_str())), sdl_event_keys(sdl)) << code;
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     EXPECT_EQ(web_set1_scan_code("NoSuchKey"), 0);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_file.h"
-#include "platform/window_icon.h"
+#include "platform/common/window_icon.h"
+#include "platform/png/png_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/options.h"
+#include "base/options.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ std::string options_section() {
             out += "\\fR";
         }
         out += '\n';
-        out += roff(option.help);
+        out += roff(option_help(option));
         out += '\n';
     }
     return out;

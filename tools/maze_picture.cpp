@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/colors.h"
 #include "maze/game_state.h"
 #include "maze/maze_generator.h"
 #include "platform/platform.h"
-#include "shell/colors.h"
 
 namespace {
 

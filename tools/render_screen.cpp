@@ -8,14 +8,14 @@
 #include <cstring>
 #include <string>
 
-#include "platform/headless.h"
+#include "base/keys.h"
+#include "base/settings.h"
+#include "platform/common/screen_buffer.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "platform/screen_buffer.h"
 #include "screen_dump.h"
 #include "screen_image.h"
-#include "shell/keys.h"
 #include "shell/main_menu.h"
-#include "shell/settings.h"
 
 int main(int argc, char** argv) {
     headless_reset(1);

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "autopilot.h"
+#include "base/keys.h"
+#include "base/settings.h"
 #include "maze/game_state.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "shell/keys.h"
 #include "shell/main_menu.h"
-#include "shell/settings.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "autopilot.h"
-#include "platform/headless.h"
+#include "base/keys.h"
+#include "base/settings.h"
+#include "platform/common/screen_buffer.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "platform/png_file.h"
-#include "platform/screen_buffer.h"
+#include "platform/png/png_file.h"
 #include "scores/score_table.h"
 #include "screen_reader.h"
-#include "shell/keys.h"
 #include "shell/main_menu.h"
-#include "shell/settings.h"
 
 namespace {
 

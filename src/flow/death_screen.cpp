@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "base/colors.h"
+#include "base/key_waits.h"
+#include "base/text.h"
 #include "maze/game_state.h"
 #include "maze/maze_generator.h"
 #include "platform/platform.h"
-#include "shell/colors.h"
-#include "shell/key_waits.h"
-#include "shell/text.h"
 
 void death_screen() {
     sys_clear_screen();

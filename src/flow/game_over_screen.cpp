@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "base/colors.h"
+#include "base/key_waits.h"
+#include "base/text.h"
 #include "maze/game_state.h"
 #include "platform/platform.h"
 #include "scores/name_entry.h"
 #include "scores/score_table.h"
-#include "shell/colors.h"
-#include "shell/key_waits.h"
-#include "shell/text.h"
 
 void game_over_screen() {
     sys_clear_screen();

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "base/colors.h"
+#include "base/key_waits.h"
+#include "base/text.h"
 #include "maze/game_state.h"
 #include "platform/platform.h"
-#include "shell/colors.h"
-#include "shell/key_waits.h"
-#include "shell/text.h"
 
 void level_complete_screen() {
     uint16_t trail_cells = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/version.h"
 #include "flow/death_screen.h"
 #include "flow/game_over_screen.h"
 #include "flow/level_complete_screen.h"
@@ -15,7 +16,6 @@
 #include "scores/score_file.h"
 #include "scores/score_paths.h"
 #include "scores/score_table.h"
-#include "shell/version.h"
 
 namespace {
 

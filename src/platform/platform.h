@@ -6,8 +6,10 @@
 // facts and files are shared. Every answer passes the journal that recordings keep.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 inline constexpr int SCREEN_WIDTH = 800;
 inline constexpr int SCREEN_HEIGHT = 600;
@@ -112,12 +114,46 @@ bool sys_make_dir(const std::string& path);
 
 // Recordings (docs/recording.md): a journal of every answer above, to watch a run again or check it.
 enum class ReplayKind { refused, whole_run, one_game };
+// How a replay came out: as recorded to its end mark, differing somewhere, cut short (the recording
+// ends while the game goes on), stopped by Esc while watched, or refused before it began.
+enum class ReplayOutcome { as_recorded, differs, cut_short, stopped, refused };
+struct ReplayReport {
+    ReplayOutcome outcome = ReplayOutcome::as_recorded;
+    std::string message;  // one line: where and how it differs, why it was refused; "" for nothing to say
+    std::string name;     // the recording's path or name
+    std::string game_version;
+    uint64_t games = 0;  // games that ended
+    uint32_t last_score = 0;
+    uint64_t last_level = 0;
+    double played_seconds = 0;  // from the first clock reading answered to the last
+    double wall_seconds = 0;
+};
+// Thrown out of the game code when a replay cannot go on; only sys_replay_run catches it.
+struct ReplayEnd {
+    ReplayReport report;
+};
 // Records the whole run to the file from here on; false, with the reason, when it cannot be made.
 bool sys_record_run(const std::string& path, std::string_view game_version, std::string& error);
 // Answers from the recording from here on (verify: no screen, no waiting; speed: 1 to 16 times as fast).
 ReplayKind sys_replay_open(const std::string& path, bool verify, int speed, std::string& error);
-// The replayed game code has returned: prints the summary; the exit status.
-int sys_replay_finish();
+// The same for a recording already in memory, named `name` in every message.
+ReplayKind sys_replay_open_bytes(const std::string& name, std::span<const uint8_t> bytes, bool verify, int speed,
+                                 std::string& error);
+// The replayed game code has returned: checks that the recording ends there too. The replay is over.
+ReplayReport sys_replay_finish();
+// Runs the game code `game` (called directly: no wait may sit behind a function pointer) against
+// the recording sys_replay_open opened, to its end or to where it stops; the replay is over after.
+template <class Game>
+ReplayReport sys_replay_run(Game game) {
+    try {
+        game();
+        return sys_replay_finish();
+    } catch (ReplayEnd& end) {
+        return std::move(end.report);
+    }
+}
+// The replay's one-line summary, as --verify prints it: games, the last level and score, time played.
+std::string replay_summary(const ReplayReport& report);
 // At each movement step, a checksum of the game's state: a recording keeps it, a replay checks it.
 void sys_checkpoint(uint64_t state_checksum);
 // A game begins from this state (the game's bytes); a replay of one recorded game writes the recorded state over it

@@ -1,9 +1,12 @@
-// The game's calls that a backend answers, passed through one place: here they are journalled
-// for recordings, and answered from a recording in a replay.
+// Every call whose answer comes from the machine passes here: journalled for recordings, answered
+// from a recording in a replay, and kept from writing anything while a replay runs. A new call
+// that the machine answers belongs here too, or replays stop matching.
 #include <cmath>
 
 #include "platform/backend.h"
-#include "platform/journal.h"
+#include "platform/common/random_state.h"
+#include "platform/host/host.h"
+#include "platform/journal/journal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -65,4 +68,45 @@ double sys_clock() {
     const double time = backend_clock();
     journal_record_clock(time);
     return time;
+}
+
+void sys_seed_random(uint64_t seed) {
+    // A replay seeds as the recorded run did, whatever its own clock says.
+    if (journal_answering())
+        seed = journal_answer_seed();
+    else
+        journal_record_seed(seed);
+    random_reseed(seed);
+}
+
+std::string sys_date() {
+    if (journal_answering()) return journal_answer_date();
+    std::string date = host_date();
+    journal_record_date(date);
+    return date;
+}
+
+long sys_file_length(const std::string& path) {
+    if (journal_answering()) return journal_answer_file_length();
+    const long length = host_file_length(path);
+    journal_record_file_length(length);
+    return length;
+}
+
+bool sys_read_file(const std::string& path, void* buffer, std::size_t size) {
+    if (journal_answering()) return journal_answer_file_read(buffer, size);
+    const bool ok = host_read_file(path, buffer, size);
+    journal_record_file_read(ok, buffer, size);
+    return ok;
+}
+
+// A replay shows a game; it never changes what the player keeps.
+bool sys_write_file(const std::string& path, const void* data, std::size_t size) {
+    return !journal_playing_back() && host_write_file(path, data, size);
+}
+
+bool sys_make_dir(const std::string& path) { return !journal_playing_back() && host_make_dir(path); }
+
+int sys_lock_file(const std::string& path, double max_seconds) {
+    return journal_playing_back() ? -1 : host_lock_file(path, max_seconds);
 }

@@ -1,6 +1,8 @@
 #include "play/board_palette.h"
 
-#include "shell/colors.h"
+#include <array>
+
+#include "base/colors.h"
 
 namespace {
 
@@ -29,6 +31,15 @@ constexpr NamedPalette PALETTES[] = {
 }  // namespace
 
 BoardPalette board_palette = PALETTES[0].colors;
+
+std::span<const std::string_view> palette_names() {
+    static const auto names = [] {
+        std::array<std::string_view, std::size(PALETTES)> all{};
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = PALETTES[i].name;
+        return all;
+    }();
+    return names;
+}
 
 const BoardPalette* find_board_palette(std::string_view name) {
     for (const NamedPalette& palette : PALETTES)

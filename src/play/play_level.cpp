@@ -4,18 +4,18 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/colors.h"
+#include "base/key_waits.h"
+#include "base/keys.h"
+#include "base/options.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "maze/game_checksum.h"
 #include "maze/game_state.h"
 #include "platform/platform.h"
 #include "play/board.h"
 #include "play/board_palette.h"
 #include "play/pellets.h"
-#include "shell/colors.h"
-#include "shell/key_waits.h"
-#include "shell/keys.h"
-#include "shell/options.h"
-#include "shell/settings.h"
-#include "shell/text.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "base/colors.h"
+#include "base/key_waits.h"
+#include "base/keys.h"
+#include "base/text.h"
 #include "platform/platform.h"
 #include "scores/score_table.h"
-#include "shell/colors.h"
-#include "shell/key_waits.h"
-#include "shell/keys.h"
-#include "shell/text.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "base/colors.h"
+#include "base/key_waits.h"
+#include "base/keys.h"
 #include "platform/platform.h"
-#include "shell/colors.h"
-#include "shell/key_waits.h"
-#include "shell/keys.h"
 
 char last_name[SCORE_NAME_WIDTH];
 

@@ -1,7 +1,7 @@
 #include "scores/score_paths.h"
 
+#include "base/settings.h"
 #include "platform/platform.h"
-#include "shell/settings.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "shell/help_screen.h"
 
+#include "base/colors.h"
+#include "base/key_waits.h"
+#include "base/text.h"
 #include "platform/platform.h"
-#include "shell/colors.h"
-#include "shell/key_waits.h"
-#include "shell/text.h"
 
 namespace {
 

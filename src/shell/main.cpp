@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "base/options.h"
+#include "base/version.h"
 #include "platform/platform.h"
 #include "shell/main_menu.h"
-#include "shell/options.h"
 #include "shell/play_back.h"
 #include "shell/start_up.h"
-#include "shell/version.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

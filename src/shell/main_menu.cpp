@@ -2,15 +2,15 @@
 
 #include <string>
 
+#include "base/colors.h"
+#include "base/key_waits.h"
+#include "base/keys.h"
+#include "base/text.h"
+#include "base/version.h"
 #include "flow/run_game.h"
 #include "platform/platform.h"
 #include "scores/high_score_screen.h"
-#include "shell/colors.h"
 #include "shell/help_screen.h"
-#include "shell/key_waits.h"
-#include "shell/keys.h"
-#include "shell/text.h"
-#include "shell/version.h"
 
 namespace {
 

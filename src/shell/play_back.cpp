@@ -1,27 +1,88 @@
 #include "shell/play_back.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/options.h"
 #include "flow/run_game.h"
-#include "platform/platform.h"
 #include "shell/main_menu.h"
-#include "shell/options.h"
 #include "shell/start_up.h"
+
+namespace {
+
+// The game code an opened recording answers: a whole run from the title, or one game.
+ReplayReport replay(ReplayKind kind, const std::string& name, std::string refusal) {
+    if (kind == ReplayKind::refused) {
+        ReplayReport report;
+        report.outcome = ReplayOutcome::refused;
+        report.name = name;
+        report.message = std::move(refusal);
+        return report;
+    }
+    return sys_replay_run([kind] {
+        start_up();
+        if (kind == ReplayKind::whole_run)
+            main_menu();
+        else
+            run_game();
+    });
+}
+
+const char* outcome_name(ReplayOutcome outcome) {
+    switch (outcome) {
+        case ReplayOutcome::as_recorded:
+            return "as_recorded";
+        case ReplayOutcome::differs:
+            return "differs";
+        case ReplayOutcome::cut_short:
+            return "cut_short";
+        case ReplayOutcome::stopped:
+            return "stopped";
+        case ReplayOutcome::refused:
+            break;
+    }
+    return "refused";
+}
+
+void print_json(const ReplayReport& report) {
+    const nlohmann::json out = {
+        {"file", report.name},
+        {"result", outcome_name(report.outcome)},
+        {"games", report.games},
+        {"last_level", report.last_level},
+        {"last_score", report.last_score},
+        {"played_seconds", report.played_seconds},
+        {"wall_seconds", report.wall_seconds},
+        {"message", report.message},
+    };
+    // A file name may hold any bytes: they are replaced, never a failure.
+    std::puts(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+}
+
+}  // namespace
+
+ReplayReport verify_recording(const std::string& name, std::span<const uint8_t> bytes) {
+    std::string refusal;
+    const ReplayKind kind = sys_replay_open_bytes(name, bytes, true, 1, refusal);
+    return replay(kind, name, std::move(refusal));
+}
 
 int play_back() {
     const bool verify = !options.verify_path.empty();
-    std::string error;
-    const ReplayKind kind =
-        sys_replay_open(verify ? options.verify_path : options.replay_path, verify, options.speed, error);
-    if (kind == ReplayKind::refused) {
-        std::fprintf(stderr, "kelvaran: %s\n", error.c_str());
-        return 1;
+    const std::string& path = verify ? options.verify_path : options.replay_path;
+    std::string refusal;
+    const ReplayKind kind = sys_replay_open(path, verify, options.speed, refusal);
+    const ReplayReport report = replay(kind, path, std::move(refusal));
+    const bool failed = report.outcome == ReplayOutcome::differs || report.outcome == ReplayOutcome::refused;
+    std::fflush(stdout);
+    if (verify && options.json) {
+        print_json(report);
+    } else {
+        if (!report.message.empty()) std::fprintf(stderr, "kelvaran: %s\n", report.message.c_str());
+        if (report.outcome != ReplayOutcome::refused)
+            std::fprintf(failed ? stderr : stdout, "kelvaran: %s\n", replay_summary(report).c_str());
     }
-    start_up();
-    if (kind == ReplayKind::whole_run)
-        main_menu();
-    else
-        run_game();
-    return sys_replay_finish();
+    std::fflush(stdout);
+    return failed ? 1 : 0;
 }

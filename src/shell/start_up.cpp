@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/options.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "platform/platform.h"
 #include "play/board_palette.h"
 #include "scores/score_table.h"
-#include "shell/options.h"
-#include "shell/settings.h"
-#include "shell/text.h"
 
 bool wants_window(std::string_view command_line) {
     return upper_case(std::string(command_line)).find("/W") != std::string::npos;

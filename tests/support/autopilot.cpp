@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <deque>
 
-#include "platform/headless.h"
+#include "base/keys.h"
+#include "platform/common/random_tape.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "platform/random_tape.h"
-#include "shell/keys.h"
 
 std::vector<Cell> find_path(const MazeGrid& grid, Cell from, const std::function<bool(Cell)>& is_goal) {
     std::vector<int> previous(MAZE_CELLS, -1);

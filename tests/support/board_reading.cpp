@@ -1,10 +1,10 @@
 #include "board_reading.h"
 
 #include "autopilot.h"
+#include "base/colors.h"
 #include "maze/game_state.h"
 #include "platform/platform.h"
 #include "play/board.h"
-#include "shell/colors.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/screen_buffer.h"
+#include "base/colors.h"
+#include "platform/common/screen_buffer.h"
 #include "play/board.h"
-#include "shell/colors.h"
 
 void make_walled_maze(Cell entrance, Cell exit) {
     std::memset(game.grid.cells, CELL_WALL, sizeof game.grid.cells);

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "autopilot.h"
+#include "base/keys.h"
+#include "base/settings.h"
 #include "maze/game_state.h"
 #include "maze_checks.h"
-#include "platform/headless.h"
-#include "platform/screen_buffer.h"
+#include "platform/common/screen_buffer.h"
+#include "platform/headless/headless.h"
 #include "screen_reader.h"
-#include "shell/keys.h"
 #include "shell/main_menu.h"
-#include "shell/settings.h"
 
 namespace {
 

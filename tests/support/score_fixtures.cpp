@@ -12,8 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/settings.h"
 #include "scores/score_file.h"
-#include "shell/settings.h"
 
 namespace fs = std::filesystem;
 

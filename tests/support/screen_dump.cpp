@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/cp437_unicode.h"
+#include "platform/common/cp437_unicode.h"
 #include "platform/platform.h"
 #include "screen_reader.h"
 

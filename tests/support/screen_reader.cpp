@@ -1,6 +1,6 @@
 #include "screen_reader.h"
 
-#include "platform/screen_buffer.h"
+#include "platform/common/screen_buffer.h"
 
 std::string screen_row(int row) { return screen_text(row, 1, TEXT_COLUMNS); }
 

@@ -1,0 +1,32 @@
+#include "base/key_waits.h"
+
+#include <string_view>
+
+#include "base/keys.h"
+#include "platform/platform.h"
+
+void drain_keys() {
+    while (!sys_read_key().empty()) {
+    }
+}
+
+std::string next_key() {
+    for (;;) {
+        std::string key = sys_read_key();
+        if (!key.empty()) return key;
+    }
+}
+
+namespace {
+
+void wait_for(std::string_view wanted) {
+    drain_keys();
+    while (sys_read_key() != wanted) {
+    }
+}
+
+}  // namespace
+
+void wait_for_enter() { wait_for(KEY_ENTER); }
+
+void wait_for_esc() { wait_for(KEY_ESC); }

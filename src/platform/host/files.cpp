@@ -1,0 +1,231 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/host/file_faults.h"
+#include "platform/host/file_saves.h"
+#include "platform/host/host.h"
+#include "platform/platform.h"
+
+namespace {
+
+// New score files get rw-r--r-- (less the umask), as a plain create would; an existing file keeps its group
+// and other bits.
+constexpr mode_t NEW_FILE_MODE = 0644;
+constexpr mode_t NEW_DIR_MODE = 0700;
+constexpr int TEMP_ATTEMPTS = 100;
+uint64_t saves = 0;
+
+#if KELVARAN_TEST_HOOKS
+int failing_step = 0;
+bool choppy = false;
+int choppy_calls = 0;
+
+// True when the step is the one a test asked to fail; it fails once.
+bool injected(int step) {
+    if (failing_step != step) return false;
+    failing_step = 0;
+    errno = EIO;
+    return true;
+}
+
+void forget_injected_failure() { failing_step = 0; }
+#else
+constexpr bool injected(int) { return false; }
+void forget_injected_failure() {}
+#endif
+
+// Opens for reading without blocking on a FIFO or device, and only if it is a regular file.
+int open_regular(const std::string& path, struct stat& info) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+ssize_t write_some(int fd, const char* data, std::size_t size) {
+#if KELVARAN_TEST_HOOKS
+    if (choppy) {
+        if (++choppy_calls % 2 == 0) {
+            errno = EINTR;
+            return -1;
+        }
+        if (size > 7) size = 7;
+    }
+#endif
+    return ::write(fd, data, size);
+}
+
+bool write_all(int fd, const void* data, std::size_t size) {
+    const char* at = static_cast<const char*>(data);
+    std::size_t left = size;
+    bool fail_midway = injected(FILE_STEP_WRITE);
+    while (left > 0) {
+        if (fail_midway && left <= size / 2) {
+            errno = ENOSPC;
+            return false;
+        }
+        ssize_t n = write_some(fd, at, fail_midway ? left - size / 2 : left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        at += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string directory_of(const std::string& path) {
+    std::size_t slash = path.rfind(SYS_PATH_SEPARATOR);
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return std::string(1, SYS_PATH_SEPARATOR);
+    return path.substr(0, slash);
+}
+
+// Makes the rename itself survive a power cut.
+bool sync_directory(const std::string& dir) {
+    if (injected(FILE_STEP_SYNC_DIR)) return false;
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Temporaries of saves that were killed midway: their process is gone. Unlinking removes only the
+// name in the score folder, never what a planted symlink points at.
+void sweep_stale_temps(const std::string& target, const std::string& dir) {
+    std::size_t slash = target.rfind(SYS_PATH_SEPARATOR);
+    const std::string prefix = target.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-";
+    DIR* listing = ::opendir(dir.c_str());
+    if (!listing) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (end == name.c_str() + prefix.size() || *end != '-' || pid <= 0) continue;
+        if (pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
+            ::unlinkat(::dirfd(listing), name.c_str(), 0);
+    }
+    ::closedir(listing);
+}
+
+// O_EXCL never opens an existing name, a symlink included, so nothing planted there is written through.
+// A leftover of a killed save only makes us try the next name.
+int create_temp(const std::string& target, std::string& temp) {
+    if (injected(FILE_STEP_CREATE_TEMP)) return -1;
+    struct stat old {};
+    bool keep_mode = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // The owner keeps read and write, or the game could never load its own file again.
+    mode_t mode = keep_mode ? ((old.st_mode & 0777) | 0600) : NEW_FILE_MODE;
+    for (int attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
+        temp = files_temp_path(target, attempt);
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            // The umask applied at creation: set the kept bits as they are.
+            if (keep_mode) ::fchmod(fd, mode);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+bool read_whole(const std::string& path, void* buffer, std::size_t size) {
+    struct stat info {};
+    int fd = open_regular(path, info);
+    if (fd < 0) return false;
+    char* at = static_cast<char*>(buffer);
+    std::size_t left = size;
+    while (left > 0) {
+        ssize_t n = ::read(fd, at, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return left == 0;
+}
+
+bool write_atomically(const std::string& path, const void* data, std::size_t size) {
+    // Renaming over a directory fails anyway; a symlink to one must not be replaced by a file either.
+    struct stat target {};
+    if (injected(FILE_STEP_CHECK_TARGET) || (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))) {
+        forget_injected_failure();
+        return false;
+    }
+    const std::string dir = directory_of(path);
+    sweep_stale_temps(path, dir);
+    std::string temp;
+    int fd = create_temp(path, temp);
+    if (fd < 0) {
+        forget_injected_failure();
+        return false;
+    }
+    bool ok = write_all(fd, data, size) && !injected(FILE_STEP_SYNC_FILE) && ::fsync(fd) == 0;
+    // Close even after a failure; a failed close can mean lost data, so it fails the save too.
+    bool closed = ::close(fd) == 0 && !injected(FILE_STEP_CLOSE);
+    ok = ok && closed && !injected(FILE_STEP_RENAME) && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        forget_injected_failure();
+        return false;
+    }
+    bool synced = sync_directory(dir);
+    forget_injected_failure();
+    ++saves;
+    return synced;
+}
+
+}  // namespace
+
+uint64_t files_saved() { return saves; }
+
+#if KELVARAN_TEST_HOOKS
+void files_fail_at_step(int step) { failing_step = step; }
+
+void files_choppy_writes(bool on) {
+    choppy = on;
+    choppy_calls = 0;
+}
+#endif
+
+std::string files_temp_path(const std::string& target, int attempt) {
+    return target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+}
+
+long host_file_length(const std::string& path) {
+    struct stat info {};
+    int fd = open_regular(path, info);
+    const long length = fd < 0 ? 0 : static_cast<long>(info.st_size);
+    if (fd >= 0) ::close(fd);
+    return length;
+}
+
+bool host_read_file(const std::string& path, void* buffer, std::size_t size) { return read_whole(path, buffer, size); }
+
+bool host_write_file(const std::string& path, const void* data, std::size_t size) {
+    return write_atomically(path, data, size);
+}
+
+bool sys_dir_exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool host_make_dir(const std::string& path) {
+    ::mkdir(path.c_str(), NEW_DIR_MODE);
+    return sys_dir_exists(path);
+}

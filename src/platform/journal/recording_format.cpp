@@ -1,0 +1,390 @@
+#include "platform/journal/recording_format.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t MAX_VERSION_TEXT = 64;
+constexpr unsigned SKIP_IN_TAG = 31;  // a tag's low five bits; 31 says a varint with the rest follows
+
+void put_varint(std::vector<uint8_t>& out, uint64_t value) {
+    while (value >= 0x80) {
+        out.push_back(static_cast<uint8_t>(value | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<uint8_t>(value));
+}
+
+uint64_t zigzag(int64_t value) { return (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63); }
+
+int64_t unzigzag(uint64_t value) { return static_cast<int64_t>(value >> 1) ^ -static_cast<int64_t>(value & 1); }
+
+void put_text(std::vector<uint8_t>& out, std::string_view text) {
+    put_varint(out, text.size());
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+// Differences of the bit patterns: exact for any double, and a few bytes for nearby times.
+void put_time(std::vector<uint8_t>& out, uint64_t& last_bits, double time) {
+    const uint64_t bits = std::bit_cast<uint64_t>(time);
+    put_varint(out, zigzag(static_cast<int64_t>(bits - last_bits)));
+    last_bits = bits;
+}
+
+uint32_t crc_of(const uint8_t* data, std::size_t size) {
+    return static_cast<uint32_t>(crc32(0L, data, static_cast<uInt>(size)));
+}
+
+void frame_payload(const uint8_t* payload, std::size_t size, std::vector<uint8_t>& out) {
+    put_varint(out, size);
+    out.insert(out.end(), payload, payload + size);
+    const uint32_t crc = crc_of(payload, size);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+}
+
+// Raw deflate (no zlib header): the format says where chunks begin and end, and checks them.
+constexpr int WINDOW_BITS = -15;
+
+std::shared_ptr<z_stream> new_deflater() {
+    auto* stream = new z_stream{};
+    if (deflateInit2(stream, Z_BEST_COMPRESSION, Z_DEFLATED, WINDOW_BITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        delete stream;
+        return nullptr;
+    }
+    return std::shared_ptr<z_stream>(stream, [](z_stream* z) {
+        deflateEnd(z);
+        delete z;
+    });
+}
+
+// Inflates one chunk's payload onto out; false when it is not deflate data or inflates past the limits.
+bool inflate_chunk(z_stream& stream, const uint8_t* payload, std::size_t size, std::vector<uint8_t>& out) {
+    stream.next_in = const_cast<Bytef*>(payload);
+    stream.avail_in = static_cast<uInt>(size);
+    std::size_t produced = 0;
+    uint8_t buffer[16384];
+    for (;;) {
+        stream.next_out = buffer;
+        stream.avail_out = sizeof buffer;
+        const int status = inflate(&stream, Z_SYNC_FLUSH);
+        const std::size_t got = sizeof buffer - stream.avail_out;
+        if (status != Z_OK && !(status == Z_BUF_ERROR && got == 0)) return false;
+        produced += got;
+        if (produced > RECORDING_MAX_CHUNK_RECORDS || out.size() + got > RECORDING_MAX_RECORDS) return false;
+        out.insert(out.end(), buffer, buffer + got);
+        // Done when the input is used up and the output had room to spare; stuck input is damage.
+        if (stream.avail_out > 0) return stream.avail_in == 0;
+    }
+}
+
+// Reads from a span; every read fails once the span runs out, and the first failure sticks.
+struct Input {
+    const uint8_t* at;
+    const uint8_t* end;
+    bool ok = true;
+
+    bool done() const { return at == end; }
+
+    uint8_t byte() {
+        if (!ok || at == end) return fail();
+        return *at++;
+    }
+
+    uint64_t varint() {
+        uint64_t value = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            const uint8_t b = byte();
+            if (!ok) return 0;
+            // The tenth byte may carry only the top bit.
+            if (shift == 63 && b > 1) return fail();
+            value |= static_cast<uint64_t>(b & 0x7F) << shift;
+            if (!(b & 0x80)) return value;
+        }
+        return fail();
+    }
+
+    std::string text(std::size_t limit) {
+        const uint64_t size = varint();
+        if (!ok || size > limit || size > static_cast<uint64_t>(end - at)) return fail(), std::string();
+        std::string out(reinterpret_cast<const char*>(at), size);
+        at += size;
+        return out;
+    }
+
+    uint8_t fail() {
+        ok = false;
+        return 0;
+    }
+};
+
+double take_time(Input& in, uint64_t& last_bits) {
+    last_bits += static_cast<uint64_t>(unzigzag(in.varint()));
+    return std::bit_cast<double>(last_bits);
+}
+
+// One record at the input; false when it is malformed or breaks a limit.
+bool decode_record(Input& in, RecordingCursor& state, JournalRecord& r) {
+    const uint8_t tag = in.byte();
+    r = JournalRecord{};
+    r.kind = static_cast<RecordKind>(tag >> 5);
+    r.skip = tag & SKIP_IN_TAG;
+    if (r.skip == SKIP_IN_TAG) {
+        const uint64_t more = in.varint();
+        if (more > RECORDING_MAX_PREDICTED) return false;
+        r.skip += more;
+    }
+    switch (r.kind) {
+        case RecordKind::clock:
+            r.time = take_time(in, state.last_clock_bits);
+            break;
+        case RecordKind::held_flip:
+            break;
+        case RecordKind::key:
+            r.text = in.text(RECORDING_MAX_KEY);
+            if (r.text.empty()) return false;
+            r.time = take_time(in, state.last_clock_bits);
+            break;
+        case RecordKind::checkpoint: {
+            for (int i = 0; i < 4; ++i) r.number |= static_cast<uint64_t>(in.byte()) << (8 * i);
+            state.last_draws += static_cast<uint64_t>(unzigzag(in.varint()));
+            r.number2 = state.last_draws;
+            break;
+        }
+        case RecordKind::text:
+            r.sub = in.byte();
+            if (r.sub != TEXT_DATE) return false;
+            r.text = in.text(RECORDING_MAX_TEXT);
+            break;
+        case RecordKind::file:
+            r.sub = in.byte();
+            if (r.sub == FILE_LENGTH) {
+                const int64_t length = unzigzag(in.varint());
+                if (length < 0) return false;
+                r.number = static_cast<uint64_t>(length);
+            } else if (r.sub == FILE_READ) {
+                r.number = in.byte();
+                if (r.number > 1) return false;
+                r.text = in.text(RECORDING_MAX_TEXT);
+            } else {
+                return false;
+            }
+            break;
+        case RecordKind::mark:
+            r.sub = in.byte();
+            if (r.sub == MARK_SEED) {
+                r.number = in.varint();
+                state.last_draws = 0;
+            } else if (r.sub == MARK_GAME_BEGINS) {
+                r.number = in.varint();
+                r.number2 = in.varint();
+                if (r.number2 > RECORDING_MAX_DRAWS) return false;
+                state.last_draws = r.number2;
+                r.text = in.text(RECORDING_MAX_TEXT);
+            } else if (r.sub == MARK_GAME_ENDS) {
+                r.number = in.varint();
+                r.number2 = in.varint();
+                for (int i = 0; i < 4; ++i) r.number3 |= static_cast<uint64_t>(in.byte()) << (8 * i);
+                if (r.number > UINT32_MAX || r.number2 > UINT16_MAX) return false;
+            } else if (r.sub != MARK_END) {
+                return false;
+            }
+            break;
+        default:
+            return false;
+    }
+    if (!in.ok) return false;
+    if (r.kind == RecordKind::clock || r.kind == RecordKind::key) {
+        // A steady clock never goes back; a replay paces itself by it.
+        if (!std::isfinite(r.time)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encode_recording_start(const RecordingHeader& header) {
+    std::vector<uint8_t> out(std::begin(RECORDING_MAGIC), std::end(RECORDING_MAGIC));
+    put_varint(out, RECORDING_FORMAT_VERSION);
+    std::vector<uint8_t> head;
+    put_varint(head, header.kind);
+    put_text(head, header.game_version.substr(0, MAX_VERSION_TEXT));
+    frame_payload(head.data(), head.size(), out);
+    return out;
+}
+
+void encode_record(RecordingEncoder& e, const JournalRecord& r) {
+    std::vector<uint8_t>& out = e.chunk;
+    out.push_back(static_cast<uint8_t>(static_cast<unsigned>(r.kind) << 5 | std::min<uint64_t>(r.skip, SKIP_IN_TAG)));
+    if (r.skip >= SKIP_IN_TAG) put_varint(out, r.skip - SKIP_IN_TAG);
+    switch (r.kind) {
+        case RecordKind::clock:
+            put_time(out, e.last_clock_bits, r.time);
+            break;
+        case RecordKind::held_flip:
+            break;
+        case RecordKind::key:
+            put_text(out, r.text);
+            put_time(out, e.last_clock_bits, r.time);
+            break;
+        case RecordKind::checkpoint:
+            for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(r.number >> (8 * i)));
+            put_varint(out, zigzag(static_cast<int64_t>(r.number2 - e.last_draws)));
+            e.last_draws = r.number2;
+            break;
+        case RecordKind::text:
+            out.push_back(r.sub);
+            put_text(out, r.text);
+            break;
+        case RecordKind::file:
+            out.push_back(r.sub);
+            if (r.sub == FILE_LENGTH) {
+                put_varint(out, zigzag(static_cast<int64_t>(r.number)));
+            } else {
+                out.push_back(static_cast<uint8_t>(r.number));
+                put_text(out, r.text);
+            }
+            break;
+        case RecordKind::mark:
+            out.push_back(r.sub);
+            if (r.sub == MARK_SEED) {
+                put_varint(out, r.number);
+                e.last_draws = 0;
+            } else if (r.sub == MARK_GAME_BEGINS) {
+                put_varint(out, r.number);
+                put_varint(out, r.number2);
+                e.last_draws = r.number2;
+                put_text(out, r.text);
+            } else if (r.sub == MARK_GAME_ENDS) {
+                put_varint(out, r.number);
+                put_varint(out, r.number2);
+                for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(r.number3 >> (8 * i)));
+            }
+            break;
+    }
+}
+
+void frame_chunk(RecordingEncoder& e, std::vector<uint8_t>& out) {
+    if (e.chunk.empty()) return;
+    if (!e.deflater) e.deflater = new_deflater();
+    if (!e.deflater) return;
+    z_stream& stream = *e.deflater;
+    stream.next_in = e.chunk.data();
+    stream.avail_in = static_cast<uInt>(e.chunk.size());
+    std::vector<uint8_t> payload;
+    uint8_t buffer[16384];
+    // A sync flush ends the chunk on a byte boundary with all of its records out.
+    do {
+        stream.next_out = buffer;
+        stream.avail_out = sizeof buffer;
+        deflate(&stream, Z_SYNC_FLUSH);
+        payload.insert(payload.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+    } while (stream.avail_out == 0);
+    frame_payload(payload.data(), payload.size(), out);
+    e.chunk.clear();
+}
+
+bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, std::string& error) {
+    out = RecordingFile{};
+    if (size < sizeof RECORDING_MAGIC || std::memcmp(data, RECORDING_MAGIC, sizeof RECORDING_MAGIC) != 0) {
+        error = "not a Kelvaran recording";
+        return false;
+    }
+    if (size > RECORDING_MAX_FILE) {
+        error = "too large for a recording";
+        return false;
+    }
+    Input in{data + sizeof RECORDING_MAGIC, data + size};
+    const uint64_t version = in.varint();
+    if (!in.ok) {
+        error = "truncated in its header";
+        return false;
+    }
+    if (version != RECORDING_FORMAT_VERSION) {
+        error = "made in recording format " + std::to_string(version) + "; this game reads format " +
+                std::to_string(RECORDING_FORMAT_VERSION) + " only";
+        return false;
+    }
+    bool header_read = false;
+    std::unique_ptr<z_stream, void (*)(z_stream*)> inflater(new z_stream{}, [](z_stream* z) {
+        inflateEnd(z);
+        delete z;
+    });
+    if (inflateInit2(inflater.get(), WINDOW_BITS) != Z_OK) {
+        error = "cannot be read: out of memory";
+        return false;
+    }
+    while (!in.done()) {
+        const std::size_t offset = static_cast<std::size_t>(in.at - data);
+        const uint64_t length = in.varint();
+        if (!in.ok || length == 0 || length > RECORDING_MAX_CHUNK ||
+            length + 4 > static_cast<uint64_t>(in.end - in.at)) {
+            error = "truncated or damaged at byte " + std::to_string(offset);
+            return false;
+        }
+        const uint8_t* payload = in.at;
+        in.at += length;
+        uint32_t crc = 0;
+        for (int i = 0; i < 4; ++i) crc |= static_cast<uint32_t>(in.byte()) << (8 * i);
+        if (crc != crc_of(payload, length)) {
+            error = "damaged at byte " + std::to_string(offset) + " (checksum of its chunk)";
+            return false;
+        }
+        if (!header_read) {
+            Input head{payload, payload + length};
+            const uint64_t kind = head.varint();
+            out.header.game_version = head.text(MAX_VERSION_TEXT);
+            if (!head.ok || !head.done() || (kind != RECORDING_KIND_RUN && kind != RECORDING_KIND_GAME)) {
+                error = "damaged in its header";
+                return false;
+            }
+            out.header.kind = static_cast<uint8_t>(kind);
+            header_read = true;
+            continue;
+        }
+        if (!inflate_chunk(*inflater, payload, length, out.records)) {
+            error = "damaged at byte " + std::to_string(offset) + " (its records do not inflate)";
+            return false;
+        }
+    }
+    if (!header_read) {
+        error = "truncated in its header";
+        return false;
+    }
+    // Every record once now, so that a replay never meets a bad one halfway.
+    RecordingCursor cursor{&out};
+    Input records{out.records.data(), out.records.data() + out.records.size()};
+    uint64_t predicted = 0;
+    double last_time = -INFINITY;
+    JournalRecord r;
+    while (!records.done()) {
+        const std::size_t at = static_cast<std::size_t>(records.at - out.records.data());
+        if (!decode_record(records, cursor, r) || (predicted += r.skip) > RECORDING_MAX_PREDICTED) {
+            error = "damaged in record " + std::to_string(out.records_count + 1) + " (byte " + std::to_string(at) +
+                    " of the records)";
+            return false;
+        }
+        if (r.kind == RecordKind::clock || r.kind == RecordKind::key) {
+            if (r.time < last_time) {
+                error = "damaged: its clock goes back in record " + std::to_string(out.records_count + 1);
+                return false;
+            }
+            last_time = r.time;
+        }
+        ++out.records_count;
+    }
+    return true;
+}
+
+bool next_record(RecordingCursor& cursor, JournalRecord& out) {
+    const std::vector<uint8_t>& records = cursor.file->records;
+    if (cursor.at >= records.size()) return false;
+    Input in{records.data() + cursor.at, records.data() + records.size()};
+    if (!decode_record(in, cursor, out)) return false;
+    cursor.at = static_cast<std::size_t>(in.at - records.data());
+    return true;
+}

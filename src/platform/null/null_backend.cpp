@@ -1,0 +1,20 @@
+// The backend of a program that shows nothing and reads no keys: the replay check, which answers
+// every call from a recording and so never reaches the machine's screen or keyboard.
+#include "platform/backend.h"
+#include "platform/host/monotonic_clock.h"
+
+#include <cstdio>
+
+bool backend_open_screen(const ScreenRequest&) {
+    std::fputs("kelvaran: this program has no screen\n", stderr);
+    return false;
+}
+
+void backend_set_window_icon() {}
+void backend_hide_pointer() {}
+std::string backend_read_key() { return ""; }
+bool backend_key_held(int) { return false; }
+void backend_wait_any_key() {}
+void backend_idle_until(double) {}
+double backend_clock() { return clock_base() + monotonic_seconds(); }
+bool backend_replay_wait(double) { return false; }

@@ -1,0 +1,168 @@
+// The browser's backend: the shared framebuffer drawn on the page's canvas once per animation
+// frame when it changed, the page's key events through the key table, and waits that give the
+// browser its turn (ASYNCIFY) until a timer or a key wakes the game. web/pre.js holds the page side.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/common/key_queue.h"
+#include "platform/common/key_table.h"
+#include "platform/common/screen_buffer.h"
+#include "platform/common/window_icon.h"
+#include "platform/host/file_saves.h"
+#include "platform/platform.h"
+#include "platform/web/web_key_codes.h"
+#include "platform/web/web_keys.h"
+
+// A wait hands control to the browser and resumes after ms milliseconds or at web_wake, whichever
+// is first; the resumption runs from a microtask, never inside an event callback.
+EM_ASYNC_JS(void, web_wait, (double ms), { await Module.kelvaran.wait(ms); });
+EM_JS(void, web_wake, (), { Module.kelvaran.wake(); });
+EM_JS(bool, web_open_canvas, (), { return Module.kelvaran.openCanvas(); });
+EM_JS(void, web_request_frame, (const uint32_t* pixels), { Module.kelvaran.requestFrame(pixels); });
+EM_JS(void, web_set_icon, (const uint32_t* pixels, int size), { Module.kelvaran.setIcon(pixels, size); });
+EM_JS(void, web_hide_pointer, (), { Module.kelvaran.hidePointer(); });
+EM_JS(void, web_toggle_fullscreen, (), { Module.kelvaran.toggleFullscreen(); });
+EM_JS(void, web_store_files, (), { Module.kelvaran.storeFiles(); });
+
+namespace {
+
+// A key wait never sleeps longer than this, so nothing can stall it for good.
+constexpr double WAIT_CAP_MS = 100;
+
+bool screen_open = false;
+bool input_arrived = false;  // a keyboard event since the current wait began
+std::vector<bool> held;      // by row of key_rows()
+uint64_t saves_stored = 0;
+
+double now_ms() { return emscripten_get_now(); }
+
+// Wall-clock seconds at the page's time origin, so the clock reads like the desktop's.
+double clock_base() {
+    static const double base = (emscripten_date_now() - emscripten_get_now()) / 1000.0;
+    return base;
+}
+
+void set_held(const char* code, bool down) {
+    const KeyRow* row = key_row_by_dom_code(code);
+    if (row) held[static_cast<std::size_t>(row - key_rows().data())] = down;
+}
+
+EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* e, void*) {
+    const WebKeyDown down{e->code, e->key, e->ctrlKey != 0, e->altKey != 0, e->shiftKey != 0, e->metaKey != 0};
+    input_arrived = true;
+    web_wake();
+    // The Fullscreen API answers only inside the key's own event handler.
+    if (web_is_fullscreen_toggle(down)) {
+        if (!e->repeat) web_toggle_fullscreen();
+        return true;
+    }
+    set_held(e->code, true);
+    if (!e->repeat) key_queue_count_press();
+    for (std::string& key : web_key_down_keys(down)) key_queue_push(std::move(key));
+    return web_key_is_the_games(down);
+}
+
+EM_BOOL on_key_up(int, const EmscriptenKeyboardEvent* e, void*) {
+    input_arrived = true;
+    web_wake();
+    set_held(e->code, false);
+    return false;
+}
+
+// Keys held while the page loses the keyboard would otherwise stay down for good.
+EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*) {
+    held.assign(held.size(), false);
+    return false;
+}
+
+// The page draws from the framebuffer itself at its next animation frame, if anything changed.
+void note_drawing() {
+    if (screen_take_dirty()) web_request_frame(screen_pixels());
+}
+
+void service() {
+    if (!screen_open) return;
+    note_drawing();
+    if (files_saved() != saves_stored) {
+        saves_stored = files_saved();
+        web_store_files();
+    }
+}
+
+// Returns after ms, or as soon as a key event arrives.
+void wait_events(double ms) {
+    service();
+    input_arrived = false;
+    web_wait(ms);
+}
+
+}  // namespace
+
+bool backend_open_screen(const ScreenRequest&) {
+    // The page is the window: it stays as the player sized it, and full screen needs their key.
+    if (!web_open_canvas()) return false;
+    held.assign(key_rows().size(), false);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, on_key_down);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, on_key_up);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, on_blur);
+    screen_open = true;
+    saves_stored = files_saved();
+    return true;
+}
+
+void backend_set_window_icon() {
+    if (screen_open) web_set_icon(window_icon_pixels(), WINDOW_ICON_SIZE);
+}
+
+void backend_hide_pointer() {
+    if (screen_open) web_hide_pointer();
+}
+
+std::string backend_read_key() {
+    service();
+    // The game waits for a key: give the browser its turn instead of spinning.
+    if (screen_open && key_queue_game_is_waiting()) wait_events(WAIT_CAP_MS);
+    return key_queue_take();
+}
+
+bool backend_key_held(int scan_code) {
+    service();
+    const auto rows = key_rows();
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (held[i] && rows[i].set1 == scan_code) return true;
+    return false;
+}
+
+void backend_wait_any_key() {
+    service();
+    const uint64_t before = key_queue_presses();
+    while (screen_open && key_queue_presses() == before) wait_events(WAIT_CAP_MS);
+}
+
+void backend_idle_until(double clock_time) {
+    if (!screen_open) return;
+    const double deadline_ms = (clock_time - clock_base()) * 1000.0;
+    service();
+    input_arrived = false;
+    // Timers never fire early, so one wait mostly does; a hidden tab's timers fire late, and the
+    // play loop takes the next step from whatever time it is then.
+    while (!input_arrived) {
+        const double left = deadline_ms - now_ms();
+        if (left <= 0) break;
+        web_wait(left);
+    }
+    service();
+}
+
+double backend_clock() {
+    const double now = clock_base() + now_ms() / 1000.0;
+    service();
+    return now;
+}
+
+// The page never replays (web_journal.cpp answers nothing), so nothing waits here.
+bool backend_replay_wait(double) { return false; }
