@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Rebuilds src/platform/font_cp437.cpp, the game's 8x8 code page 437 font.
+"""Rebuilds src/platform/common/font_cp437.cpp, the game's 8x8 code page 437 font.
 
 Debian's console-data package ships cp865-8x8.psf.gz, whose glyphs equal code
 page 437 except at 0x9B, 0x9D and 0xAF; those three come from cp850-8x8.psf.gz
@@ -12,7 +12,7 @@ import pathlib
 import sys
 
 FONT_DIR = pathlib.Path("/usr/share/consolefonts")
-OUT = pathlib.Path(__file__).resolve().parent.parent / "src" / "platform" / "font_cp437.cpp"
+OUT = pathlib.Path(__file__).resolve().parent.parent / "src" / "platform" / "common" / "font_cp437.cpp"
 FROM_CP850 = {0x9B: 0xBD, 0x9D: 0xBE, 0xAF: 0xAF}
 
 

@@ -1,4 +1,4 @@
-// The page side of the browser backend (src/platform/web_backend.cpp): the canvas, waits, the
+// The page side of the browser backend (src/platform/web/web_backend.cpp): the canvas, waits, the
 // score folder in IndexedDB. Runs inside the module, before main.
 Module.kelvaran = {
   wakeUp: null,
