@@ -21,6 +21,7 @@
 #include "base/version.h"
 #include "maze/game_checksum.h"
 #include "maze/game_state.h"
+#include "platform/common/random_state.h"
 #include "platform/common/random_tape.h"
 #include "platform/common/screen_buffer.h"
 #include "platform/headless/headless.h"
@@ -173,6 +174,7 @@ TEST_F(RecordingTest, ARecordedRunVerifiesAndReplaysTheSameFramesWithoutWritingS
     FrameLog recorded;
     const RunScript script = record_run(seed, &recorded);
     const uint32_t recorded_score = game.score;
+    const uint64_t run_seed = random_seed();
     const uint64_t recorded_state = game_checksum(0, 0);
     const std::vector<uint8_t> scores = file_bytes(folder->file());
     EXPECT_EQ(script.completes, 1);
@@ -188,6 +190,8 @@ TEST_F(RecordingTest, ARecordedRunVerifiesAndReplaysTheSameFramesWithoutWritingS
     EXPECT_EQ(report.last_level, 2u);
     EXPECT_EQ(report.last_score, recorded_score);
     EXPECT_GT(report.played_seconds, 10.0);
+    EXPECT_TRUE(report.has_seed);
+    EXPECT_EQ(report.seed, run_seed);
     // --verify --json says the same to a program.
     json_output = true;
     EXPECT_EQ(play(recording, true), 0);
@@ -196,6 +200,7 @@ TEST_F(RecordingTest, ARecordedRunVerifiesAndReplaysTheSameFramesWithoutWritingS
     EXPECT_EQ(json["games"], 1);
     EXPECT_EQ(json["last_score"], recorded_score);
     EXPECT_EQ(json["file"], recording.string());
+    EXPECT_EQ(json["seed"], std::to_string(run_seed));
 
     std::filesystem::remove_all(folder->dir());
     FrameLog replayed;

@@ -122,6 +122,8 @@ struct ReplayReport {
     std::string message;  // one line: where and how it differs, why it was refused; "" for nothing to say
     std::string name;     // the recording's path or name
     std::string game_version;
+    bool has_seed = false;  // the seed the random source started from: the run's, or the one game's
+    uint64_t seed = 0;
     uint64_t games = 0;  // games that ended
     uint32_t last_score = 0;
     uint64_t last_level = 0;

@@ -46,7 +46,7 @@ const char* outcome_name(ReplayOutcome outcome) {
 }
 
 void print_json(const ReplayReport& report) {
-    const nlohmann::json out = {
+    nlohmann::json out = {
         {"file", report.name},
         {"result", outcome_name(report.outcome)},
         {"games", report.games},
@@ -56,6 +56,8 @@ void print_json(const ReplayReport& report) {
         {"wall_seconds", report.wall_seconds},
         {"message", report.message},
     };
+    // As a string: a 64-bit seed does not fit a JSON number exactly.
+    if (report.has_seed) out["seed"] = std::to_string(report.seed);
     // A file name may hold any bytes: they are replaced, never a failure.
     std::puts(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }

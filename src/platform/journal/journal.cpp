@@ -49,6 +49,8 @@ struct Replay {
     bool has_pending = false;
     std::bitset<256> held;
     uint64_t games_begun = 0, games_ended = 0, steps = 0;
+    bool has_seed = false;
+    uint64_t seed = 0;
     uint32_t score = 0;
     uint64_t level = 0;
     double first_time = NAN, last_time = NAN;
@@ -127,6 +129,8 @@ ReplayReport finish(ReplayOutcome outcome, const std::string& line) {
     report.message = line;
     report.name = replay.path;
     report.game_version = replay.file.header.game_version;
+    report.has_seed = replay.has_seed;
+    report.seed = replay.seed;
     report.games = replay.games_ended;
     report.last_score = replay.score;
     report.last_level = replay.level;
@@ -336,7 +340,12 @@ bool journal_answer_file_read(void* data, std::size_t size) {
     return true;
 }
 
-uint64_t journal_answer_seed() { return take(RecordKind::mark, MARK_SEED, "the random seed").number; }
+uint64_t journal_answer_seed() {
+    const uint64_t seed = take(RecordKind::mark, MARK_SEED, "the random seed").number;
+    if (!replay.has_seed) replay.seed = seed;
+    replay.has_seed = true;
+    return seed;
+}
 
 bool journal_pace_started() { return !std::isnan(replay.pace_backend); }
 
@@ -459,6 +468,8 @@ bool sys_game_begins(void* state, std::size_t size, std::string_view game_versio
         replay.steps = 0;
         if (r.text.size() != size) differ("a game that starts from a state of another size");
         if (replay.one_game) {
+            replay.has_seed = true;
+            replay.seed = r.number;
             random_restore(r.number, r.number2);
             replay.held.reset();
             std::memcpy(state, r.text.data(), size);
