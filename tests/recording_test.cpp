@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -123,7 +124,7 @@ protected:
         RunScript script;
         if (frames) headless_set_frame_watch([frames] { frames->watch(); });
         std::string error;
-        EXPECT_TRUE(sys_record_run(recording.string(), GAME_VERSION, error)) << error;
+        EXPECT_TRUE(sys_record_run(recording.string(), GAME_VERSION, "", error)) << error;
         headless_set_driver([&script](HeadlessWait why) { script(why); });
         start_up();
         main_menu();
@@ -294,35 +295,63 @@ TEST_F(RecordingTest, AReplayThatDiffersSaysWhereAndFails) {
     }
 }
 
-// A run that was killed leaves the chunks written so far: they replay up to there.
-TEST_F(RecordingTest, ARecordingCutShortAtAChunkVerifiesUpToItsEnd) {
-    record_run(2);
-    std::vector<uint8_t> bytes = file_bytes(recording);
-    RecordingFile whole;
-    std::string error;
-    ASSERT_TRUE(parse_recording(bytes.data(), bytes.size(), whole, error));
-    // Chunks end where the next one's length begins: walk them, keep the first half.
-    std::size_t at = sizeof RECORDING_MAGIC + 1, cut = 0;
+// Where each chunk begins, the header chunk first.
+std::vector<std::size_t> chunk_starts(const std::vector<uint8_t>& bytes) {
+    std::vector<std::size_t> starts;
+    std::size_t at = sizeof RECORDING_MAGIC + 1;
     while (at < bytes.size()) {
+        starts.push_back(at);
         uint64_t length = 0;
         int shift = 0;
         while (bytes[at] & 0x80) length |= static_cast<uint64_t>(bytes[at++] & 0x7F) << (shift += 7, shift - 7);
         length |= static_cast<uint64_t>(bytes[at++]) << shift;
         at += length + 4;
-        if (at < bytes.size() / 2) cut = at;
     }
-    ASSERT_GT(cut, 0u);
-    bytes.resize(cut);
+    return starts;
+}
+
+// A run that was killed, or a last chunk a power cut left damaged, cut off or zero-filled: the
+// whole chunks before it replay, and --verify says where it stops with its own status.
+TEST_F(RecordingTest, ARecordingCutShortVerifiesUpToItsLastWholeChunk) {
+    record_run(2);
+    const std::vector<uint8_t> good = file_bytes(recording);
+    const std::vector<std::size_t> starts = chunk_starts(good);
+    ASSERT_GE(starts.size(), 4u);
+    const std::size_t half = starts[starts.size() / 2], next = starts[starts.size() / 2 + 1];
+    auto cut = [&](std::size_t size, std::vector<uint8_t> tail = {}) {
+        std::vector<uint8_t> b(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
+        b.insert(b.end(), tail.begin(), tail.end());
+        return b;
+    };
+    std::vector<uint8_t> flipped = cut(next);
+    flipped[next - 6] ^= 0x10;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::size_t stops_at;
+    };
+    const Case cases[] = {
+        {"killed between chunks", cut(half), half},
+        {"killed within a chunk", cut(next - 1), half},
+        {"zero-filled after a chunk", cut(half, std::vector<uint8_t>(4096, 0)), half},
+        {"the last chunk's checksum wrong", flipped, half},
+    };
     const std::filesystem::path killed = folder->root() / "killed.krec";
-    write_bytes(killed, bytes);
-    EXPECT_EQ(play(killed, true), 0);
-    EXPECT_EQ(check(killed).outcome, ReplayOutcome::cut_short);
-    bytes.resize(cut - 1);
-    write_bytes(killed, bytes);
+    for (const Case& c : cases) {
+        write_bytes(killed, c.bytes);
+        EXPECT_EQ(play(killed, true), PLAY_BACK_CUT_SHORT) << c.what;
+        const ReplayReport report = check(killed);
+        EXPECT_EQ(report.outcome, ReplayOutcome::cut_short) << c.what;
+        EXPECT_NE(report.message.find("cut short at byte " + std::to_string(c.stops_at) + ","), std::string::npos)
+            << c.what << ": " << report.message;
+    }
+    // Damage with whole chunks after it is no cut: the file was changed.
+    std::vector<uint8_t> damaged = good;
+    damaged[next - 6] ^= 0x10;
+    write_bytes(killed, damaged);
     EXPECT_EQ(play(killed, true), 1);
-    const ReplayReport refused = check(killed);
-    EXPECT_EQ(refused.outcome, ReplayOutcome::refused);
-    EXPECT_NE(refused.message.find("killed.krec is refused: "), std::string::npos) << refused.message;
+    EXPECT_NE(check(killed).message.find("killed.krec is refused: damaged at byte " + std::to_string(half)),
+              std::string::npos);
 }
 
 TEST_F(RecordingTest, RefusesWhatIsNotARecordingOfThisFormat) {
@@ -340,14 +369,9 @@ TEST_F(RecordingTest, RefusesWhatIsNotARecordingOfThisFormat) {
     const Case cases[] = {
         {{}, "not a Kelvaran recording"},
         {with([](auto& b) { b[0] = 'X'; }), "not a Kelvaran recording"},
-        {with([](auto& b) { b[8] = 2; }), "made in recording format 2; this game reads format 1 only"},
+        {with([](auto& b) { b[8] = 3; }), "made in recording format 3; this game reads formats 1 to 2 only"},
         {with([](auto& b) { b.resize(9); }), "truncated in its header"},
-        {with([](auto& b) { b.resize(b.size() - 3); }), "truncated or damaged at byte"},
-        {with([](auto& b) { b[b.size() / 2] ^= 0x10; }), "damaged at byte"},
-        {with([](auto& b) {
-             b.insert(b.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0x0F});
-         }),
-         "truncated or damaged at byte"},
+        {with([](auto& b) { b[11] ^= 0x10; }), "damaged at byte 9 (checksum of its chunk)"},
     };
     for (const Case& c : cases) {
         RecordingFile file;
@@ -355,25 +379,53 @@ TEST_F(RecordingTest, RefusesWhatIsNotARecordingOfThisFormat) {
         EXPECT_FALSE(parse_recording(c.bytes.data(), c.bytes.size(), file, error)) << c.says;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
-    // Records that decode but break the rules: a clock going back, too many answers left unstored.
-    auto record = [](RecordKind kind, uint64_t skip, double time) {
+    // Records that decode but break the rules: a clock going back, too many answers left unstored
+    // (all at once, or a few thousand records asking more than a game could), records after the end.
+    auto record = [](RecordKind kind, uint64_t skip, double time, uint8_t sub = 0) {
         JournalRecord r;
         r.kind = kind;
         r.skip = skip;
         r.time = time;
+        r.sub = sub;
         return r;
     };
-    for (const std::vector<JournalRecord>& records :
-         {std::vector<JournalRecord>{record(RecordKind::clock, 0, 5.0), record(RecordKind::clock, 0, 4.0)},
-          std::vector<JournalRecord>{record(RecordKind::held_flip, RECORDING_MAX_PREDICTED + 1, 0)}}) {
+    const std::vector<JournalRecord> greedy(1000, record(RecordKind::held_flip, 1u << 20, 0));
+    struct Broken {
+        std::vector<JournalRecord> records;
+        const char* says;
+    };
+    const Broken broken[] = {
+        {{record(RecordKind::clock, 0, 5.0), record(RecordKind::clock, 0, 4.0)}, "its clock goes back"},
+        {{record(RecordKind::held_flip, RECORDING_MAX_PREDICTED + 1, 0)}, "damaged in record 1"},
+        {greedy, "more answers unstored than a game could"},
+        {{record(RecordKind::mark, 0, 0, MARK_END), record(RecordKind::clock, 0, 4.0)}, "records follow its end mark"},
+    };
+    for (const Broken& b : broken) {
         RecordingEncoder encoder;
-        std::vector<uint8_t> bytes = encode_recording_start({RECORDING_KIND_RUN, "x"});
-        for (const JournalRecord& r : records) encode_record(encoder, r);
+        RecordingHeader header;
+        header.game_version = "x";
+        std::vector<uint8_t> bytes = encode_recording_start(header);
+        for (const JournalRecord& r : b.records) encode_record(encoder, r);
         frame_chunk(encoder, bytes);
         RecordingFile file;
         std::string error;
-        EXPECT_FALSE(parse_recording(bytes.data(), bytes.size(), file, error));
-        EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+        EXPECT_FALSE(parse_recording(bytes.data(), bytes.size(), file, error)) << b.says;
+        EXPECT_NE(error.find(b.says), std::string::npos) << error;
+    }
+    // Files that are no recording at all are refused without waiting or reading them whole.
+    const std::filesystem::path fifo = folder->root() / "fifo.krec";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Hostile {
+        std::filesystem::path path;
+        const char* says;
+    };
+    for (const Hostile& h : {Hostile{fifo, "fifo.krec is refused: not a Kelvaran recording"},
+                             Hostile{folder->root(), ": it is a directory"},
+                             Hostile{"/dev/zero", "/dev/zero is refused: not a Kelvaran recording"}}) {
+        std::string error;
+        EXPECT_EQ(sys_replay_open(h.path.string(), true, 1, error), ReplayKind::refused);
+        EXPECT_NE(error.find(h.says), std::string::npos) << error;
+        journal_reset();
     }
     EXPECT_EQ(play(folder->root() / "missing.krec", true), 1);
 }

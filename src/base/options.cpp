@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "platform/platform.h"
 #include "play/board_palette.h"
 
 GameOptions options;
@@ -97,7 +98,12 @@ constexpr OptionRow OPTION_TABLE[] = {
          out.verify_path = value;
          return std::string();
      }},
-    {{"json", "", "With --verify: print the outcome as one JSON object, for programs."},
+    {{"info", "FILE", "Say what the recording in FILE holds, without replaying it."},
+     [](std::string_view value, GameOptions& out) {
+         out.info_path = value;
+         return std::string();
+     }},
+    {{"json", "", "With --verify or --info: print the outcome as one JSON object, for programs."},
      [](std::string_view, GameOptions& out) {
          out.json = true;
          return std::string();
@@ -141,6 +147,11 @@ bool parse_options(const std::vector<std::string>& args, GameOptions& out, std::
                    std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
+        // The usual short forms of these two; any other argument is left for the /W search.
+        if (arg == "-h" || arg == "-V") {
+            (arg == "-h" ? out.help : out.version) = true;
+            continue;
+        }
         if (arg.substr(0, 2) != "--") {
             rest.push_back(args[i]);
             continue;
@@ -181,13 +192,18 @@ bool parse_options(const std::vector<std::string>& args, GameOptions& out, std::
             return false;
         }
     }
-    const int plays = !out.record_path.empty() + !out.replay_path.empty() + !out.verify_path.empty();
+    const int plays =
+        !out.record_path.empty() + !out.replay_path.empty() + !out.verify_path.empty() + !out.info_path.empty();
     if (plays > 1) {
-        error = "--record, --replay and --verify go one at a time";
+        error = "--record, --replay, --verify and --info go one at a time";
         return false;
     }
     return true;
 }
+
+uint64_t asking_options(const GameOptions& from) { return from.wasd ? SYS_ASK_WASD : 0; }
+
+void take_asking_options(uint64_t flags, GameOptions& out) { out.wasd = (flags & SYS_ASK_WASD) != 0; }
 
 std::string help_text() {
     std::string text = "usage: kelvaran [OPTION]... [/W]\n";

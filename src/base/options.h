@@ -1,7 +1,7 @@
 #pragma once
 // The game's command-line options: one table that parses them, prints --help and writes the
 // man page, so the three cannot drift apart. Only arguments that begin with "--" are options;
-// everything else stays on the command line for the /W search.
+// everything else stays on the command line for the /W search, but -h and -V (--help, --version).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,6 +24,7 @@ struct GameOptions {
     std::string record_path;
     std::string replay_path;
     std::string verify_path;
+    std::string info_path;
     int speed = 1;
     bool seed_given = false;
     uint64_t seed = 0;
@@ -46,6 +47,11 @@ std::string option_help(const CommandOption& option);
 // unknown option, a missing or bad value, or a value given to an option that takes none.
 bool parse_options(const std::vector<std::string>& args, GameOptions& out, std::vector<std::string>& rest,
                    std::string& error);
+
+// The options that change what the game asks the machine, as the platform's SYS_ASK_ bits: a
+// recording keeps them, and its replay takes them over the viewer's.
+uint64_t asking_options(const GameOptions& from);
+void take_asking_options(uint64_t flags, GameOptions& out);
 
 // The --help text: a usage line, then one line per option.
 std::string help_text();

@@ -122,6 +122,8 @@ struct ReplayReport {
     std::string message;  // one line: where and how it differs, why it was refused; "" for nothing to say
     std::string name;     // the recording's path or name
     std::string game_version;
+    uint64_t format_version = 0;
+    std::string made;       // when it was recorded (UTC), "" when it does not say
     bool has_seed = false;  // the seed the random source started from: the run's, or the one game's
     uint64_t seed = 0;
     uint64_t games = 0;  // games that ended
@@ -134,8 +136,38 @@ struct ReplayReport {
 struct ReplayEnd {
     ReplayReport report;
 };
-// Records the whole run to the file from here on; false, with the reason, when it cannot be made.
-bool sys_record_run(const std::string& path, std::string_view game_version, std::string& error);
+// Records the whole run to the file from here on; false, with the reason, when it cannot be made or is
+// keep_path (where each game is kept). The file is emptied only once the screen is up; a failed
+// write is said on stderr, stops the recording and makes the run's exit status 1.
+bool sys_record_run(const std::string& path, std::string_view game_version, const std::string& keep_path,
+                    std::string& error);
+// Options that change what the game asks the machine, as bits: every recording keeps them, and a
+// replay of a recording that has them plays with them. Main, before recording or replaying.
+inline constexpr uint64_t SYS_ASK_WASD = 1;
+void sys_set_asking_options(uint64_t flags);
+// In a replay just opened: the options the recording was made with; false when it does not say
+// (a recording older than that), and then the viewer's own hold.
+bool sys_replay_asking_options(uint64_t& flags);
+// What a recording holds, from its header and its checks, without replaying it (--info).
+struct RecordingInfo {
+    std::string name;
+    bool whole_run = true;  // or one game (last-game.krec)
+    uint64_t format_version = 0;
+    std::string game_version;
+    std::string made;  // UTC, ISO 8601; "" when the recording does not say
+    bool has_asking_options = false;
+    uint64_t asking_options = 0;
+    bool has_seed = false;
+    uint64_t seed = 0;
+    uint64_t games_begun = 0, games = 0;  // games: those that ended
+    uint32_t last_score = 0;
+    uint64_t last_level = 0;
+    double played_seconds = 0;
+    std::size_t bytes = 0;
+    bool has_end = false;    // it ends with its end mark
+    std::size_t cut_at = 0;  // where it stops short of that (a killed run, a damaged last chunk); 0 when whole
+};
+bool sys_recording_info(const std::string& path, RecordingInfo& info, std::string& error);
 // Answers from the recording from here on (verify: no screen, no waiting; speed: 1 to 16 times as fast).
 ReplayKind sys_replay_open(const std::string& path, bool verify, int speed, std::string& error);
 // The same for a recording already in memory, named `name` in every message.

@@ -2,9 +2,11 @@
 // from a recording in a replay, and kept from writing anything while a replay runs. A new call
 // that the machine answers belongs here too, or replays stop matching.
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/backend.h"
 #include "platform/common/random_state.h"
+#include "platform/host/exit_signals.h"
 #include "platform/host/host.h"
 #include "platform/journal/journal.h"
 #include "platform/platform.h"
@@ -18,9 +20,20 @@ void pace(double recorded_time) {
     if (backend_replay_wait(journal_pace_due(recorded_time))) journal_stop_replay();
 }
 
+// A signal to end that came while recording: the run ends here, between two answers, so that
+// exit() writes the recording's last records and its end mark.
+void end_if_signalled() {
+    if (exit_signal_pending()) std::exit(0);
+}
+
 }  // namespace
 
-bool sys_open_screen(const ScreenRequest& request) { return journal_verifying() || backend_open_screen(request); }
+bool sys_open_screen(const ScreenRequest& request) {
+    if (journal_verifying()) return true;
+    if (!backend_open_screen(request)) return false;
+    journal_screen_opened();
+    return true;
+}
 
 void sys_set_window_icon() {
     if (!journal_verifying()) backend_set_window_icon();
@@ -31,6 +44,7 @@ void sys_hide_pointer() {
 }
 
 std::string sys_read_key() {
+    end_if_signalled();
     if (journal_answering()) {
         double time = NAN;
         std::string key = journal_answer_key(time);
@@ -43,6 +57,7 @@ std::string sys_read_key() {
 }
 
 bool sys_key_held(int scan_code) {
+    end_if_signalled();
     if (journal_answering()) return journal_answer_held(scan_code);
     const bool held = backend_key_held(scan_code);
     journal_record_held(scan_code, held);
@@ -50,16 +65,20 @@ bool sys_key_held(int scan_code) {
 }
 
 void sys_wait_any_key() {
+    end_if_signalled();
     if (journal_answering()) return journal_answer_wait_any_key();
     backend_wait_any_key();
+    end_if_signalled();
     journal_record_wait_any_key();
 }
 
 void sys_idle_until(double clock_time) {
+    end_if_signalled();
     if (!journal_answering()) backend_idle_until(clock_time);
 }
 
 double sys_clock() {
+    end_if_signalled();
     if (journal_answering()) {
         const double time = journal_answer_clock();
         pace(time);

@@ -5,8 +5,10 @@
 #include "base/options.h"
 #include "base/version.h"
 #include "platform/platform.h"
+#include "scores/score_paths.h"
 #include "shell/main_menu.h"
 #include "shell/play_back.h"
+#include "shell/recording_info.h"
 #include "shell/start_up.h"
 
 int main(int argc, char** argv) {
@@ -30,8 +32,11 @@ int main(int argc, char** argv) {
     std::vector<char*> kept{argc > 0 ? argv[0] : nullptr};
     for (std::string& arg : rest) kept.push_back(arg.data());
     sys_set_arguments(static_cast<int>(kept.size()), kept.data());
+    if (!options.info_path.empty()) return print_recording_info();
     if (!options.replay_path.empty() || !options.verify_path.empty()) return play_back();
-    if (!options.record_path.empty() && !sys_record_run(options.record_path, GAME_VERSION, error)) {
+    sys_set_asking_options(asking_options(options));
+    const std::string keep_path = score_directory() + SYS_PATH_SEPARATOR + LAST_GAME_FILE_NAME;
+    if (!options.record_path.empty() && !sys_record_run(options.record_path, GAME_VERSION, keep_path, error)) {
         std::fprintf(stderr, "kelvaran: %s\n", error.c_str());
         return 1;
     }

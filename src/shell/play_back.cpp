@@ -20,6 +20,9 @@ ReplayReport replay(ReplayKind kind, const std::string& name, std::string refusa
         report.message = std::move(refusal);
         return report;
     }
+    // The game asks what it asked when it was recorded; an older recording that does not say
+    // replays with the viewer's options, as it always did.
+    if (uint64_t flags = 0; sys_replay_asking_options(flags)) take_asking_options(flags, options);
     return sys_replay_run([kind] {
         start_up();
         if (kind == ReplayKind::whole_run)
@@ -55,6 +58,9 @@ void print_json(const ReplayReport& report) {
         {"played_seconds", report.played_seconds},
         {"wall_seconds", report.wall_seconds},
         {"message", report.message},
+        {"format_version", report.format_version},
+        {"game_version", report.game_version},
+        {"made", report.made.empty() ? nlohmann::json(nullptr) : nlohmann::json(report.made)},
     };
     // As a string: a 64-bit seed does not fit a JSON number exactly.
     if (report.has_seed) out["seed"] = std::to_string(report.seed);
@@ -77,6 +83,7 @@ int play_back() {
     const ReplayKind kind = sys_replay_open(path, verify, options.speed, refusal);
     const ReplayReport report = replay(kind, path, std::move(refusal));
     const bool failed = report.outcome == ReplayOutcome::differs || report.outcome == ReplayOutcome::refused;
+    const bool stump = report.outcome == ReplayOutcome::cut_short;
     std::fflush(stdout);
     if (verify && options.json) {
         print_json(report);
@@ -86,5 +93,6 @@ int play_back() {
             std::fprintf(failed ? stderr : stdout, "kelvaran: %s\n", replay_summary(report).c_str());
     }
     std::fflush(stdout);
-    return failed ? 1 : 0;
+    // A script tells a whole recording from one that ends before its run did.
+    return failed ? 1 : verify && stump ? PLAY_BACK_CUT_SHORT : 0;
 }

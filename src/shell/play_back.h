@@ -11,6 +11,9 @@
 // The game's long-lived state is left as the replay left it.
 ReplayReport verify_recording(const std::string& name, std::span<const uint8_t> bytes);
 
+// --verify's status for a recording that ends before its run did (killed, damaged at the end).
+inline constexpr int PLAY_BACK_CUT_SHORT = 3;
+
 // Runs the recording named by the options (--replay or --verify, --json); the exit status (1
-// with a message when it is refused or differs).
+// with a message when it is refused or differs, PLAY_BACK_CUT_SHORT when --verify finds a stump).
 int play_back();

@@ -19,6 +19,7 @@ void start_up() {
     // The clock is read either way, so that a recording replays with or without --seed.
     const auto clock_seed = static_cast<uint64_t>(sys_clock() * 1e6);
     sys_seed_random(options.seed_given ? options.seed : clock_seed);
+    sys_set_asking_options(asking_options(options));
     init_constants();
     if (const BoardPalette* palette = find_board_palette(options.palette)) board_palette = *palette;
     load_scores();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "platform/platform.h"
 
@@ -12,9 +13,16 @@ namespace {
 // Atomics, not plain flags: the signal may arrive on another thread than the one saving.
 std::atomic<bool> saving{false};
 std::atomic<bool> exit_pending{false};
+std::atomic<bool> deferred{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+constexpr unsigned DEFERRED_EXIT_SECONDS = 2;
 
 void end_game(int) {
+    if (deferred && !exit_pending) {
+        exit_pending = true;
+        alarm(DEFERRED_EXIT_SECONDS);
+        return;
+    }
     if (!saving) _exit(0);
     exit_pending = true;
     // The save may have ended between the two looks; then it did not see the flag.
@@ -44,5 +52,9 @@ void sys_hold_signals() { saving = true; }
 
 void sys_release_signals() {
     saving = false;
-    if (exit_pending) _exit(0);
+    if (exit_pending) deferred ? std::exit(0) : _exit(0);
 }
+
+void exit_signals_defer(bool defer) { deferred = defer; }
+
+bool exit_signal_pending() { return exit_pending && !saving; }

@@ -8,12 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <span>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/common/random_state.h"
+#include "platform/host/exit_signals.h"
 #include "platform/host/host.h"
 #include "platform/host/monotonic_clock.h"
+#include "platform/host/recording_files.h"
 #include "platform/journal/recording_format.h"
 #include "platform/platform.h"
 
@@ -27,7 +32,7 @@ struct Writer {
     bool on = false;
     RecordingEncoder encoder;
     std::vector<uint8_t> bytes;  // framed and not yet written
-    std::FILE* file = nullptr;
+    bool to_file = false;        // the run's recording, written as it goes once the game is up
     uint64_t skip = 0;
     std::bitset<256> held;
     double flushed_at = -INFINITY;
@@ -35,6 +40,10 @@ struct Writer {
 
 Writer run_writer;   // --record: the whole run
 Writer game_writer;  // the game in progress, kept as the last game when it ends
+RecordingSink run_sink;
+bool screen_is_up = false;
+bool run_write_failed = false;  // said on stderr when it happened; the run ends with status 1
+uint64_t asking_options = 0;
 
 struct Replay {
     bool on = false;
@@ -60,11 +69,19 @@ struct Replay {
 
 Replay replay;
 
+void write_failed() {
+    std::fprintf(stderr, "kelvaran: cannot write the recording %s: %s; recording stopped\n", run_sink.path.c_str(),
+                 std::strerror(errno));
+    run_write_failed = true;
+    host_close_recording(run_sink);
+    run_writer = Writer{};
+}
+
+// The file is not touched until the game's screen is up: a mistaken --record harms nothing.
 void write_out(Writer& w) {
     frame_chunk(w.encoder, w.bytes);
-    if (!w.file || w.bytes.empty()) return;
-    std::fwrite(w.bytes.data(), 1, w.bytes.size(), w.file);
-    std::fflush(w.file);
+    if (!w.to_file || w.bytes.empty() || !screen_is_up) return;
+    if (!host_write_recording(run_sink, w.bytes.data(), w.bytes.size())) return write_failed();
     w.bytes.clear();
 }
 
@@ -74,7 +91,7 @@ void put(Writer& w, JournalRecord r) {
     encode_record(w.encoder, r);
     const bool timed = r.kind == RecordKind::clock || r.kind == RecordKind::key;
     if (w.encoder.chunk.size() >= RECORDING_CHUNK_TARGET) frame_chunk(w.encoder, w.bytes);
-    if (w.file && (r.kind == RecordKind::mark || (timed && r.time >= w.flushed_at + FLUSH_SECONDS))) {
+    if (w.to_file && (r.kind == RecordKind::mark || (timed && r.time >= w.flushed_at + FLUSH_SECONDS))) {
         write_out(w);
         if (timed) w.flushed_at = r.time;
     }
@@ -101,8 +118,35 @@ void end_run_recording() {
     if (!run_writer.on) return;
     put(run_writer, mark(MARK_END));
     write_out(run_writer);
-    std::fclose(run_writer.file);
+    if (!run_writer.on) return;  // the write failed, and said so
+    if (!host_close_recording(run_sink)) write_failed();
     run_writer = Writer{};
+    exit_signals_defer(false);
+}
+
+void at_exit() {
+    end_run_recording();
+    if (!run_write_failed) return;
+    std::fflush(nullptr);
+    _exit(1);
+}
+
+std::string utc_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    if (!gmtime_r(&now, &utc)) return "";
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+RecordingHeader header_of(uint8_t kind, std::string_view game_version) {
+    RecordingHeader header;
+    header.kind = kind;
+    header.game_version = game_version;
+    header.made = utc_now();
+    header.asking_options = asking_options;
+    return header;
 }
 
 std::string clock_text(double seconds) {
@@ -129,6 +173,8 @@ ReplayReport finish(ReplayOutcome outcome, const std::string& line) {
     report.message = line;
     report.name = replay.path;
     report.game_version = replay.file.header.game_version;
+    report.made = replay.file.header.made;
+    report.format_version = replay.file.header.format_version;
     report.has_seed = replay.has_seed;
     report.seed = replay.seed;
     report.games = replay.games_ended;
@@ -176,7 +222,10 @@ const char* kind_name(RecordKind kind, uint8_t sub) {
 void advance() { replay.has_pending = next_record(replay.cursor, replay.pending); }
 
 // The recording is used up while the game goes on: it was cut short (a run that was killed).
-[[noreturn]] void recording_ends() { leave(ReplayOutcome::cut_short, replay.verify ? "" : "the recording ends here"); }
+[[noreturn]] void recording_ends() {
+    const std::size_t at = replay.file.cut_at ? replay.file.cut_at : replay.file.size;
+    leave(ReplayOutcome::cut_short, replay.path + " is cut short at byte " + std::to_string(at) + ", " + where());
+}
 
 bool pending_is_end() {
     return replay.has_pending && replay.pending.kind == RecordKind::mark && replay.pending.sub == MARK_END;
@@ -360,6 +409,8 @@ void journal_stop_replay() { leave(ReplayOutcome::stopped, "replay stopped"); }
 
 void journal_reset() {
     end_run_recording();
+    run_write_failed = false;
+    screen_is_up = false;
     game_writer = Writer{};
     replay = Replay{};
 }
@@ -375,43 +426,74 @@ std::string replay_summary(const ReplayReport& report) {
     return line + figures;
 }
 
-bool sys_record_run(const std::string& path, std::string_view game_version, std::string& error) {
+bool sys_record_run(const std::string& path, std::string_view game_version, const std::string& keep_path,
+                    std::string& error) {
     journal_reset();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = "cannot write the recording " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!host_open_recording(path, keep_path, run_sink, error)) return false;
     run_writer.on = true;
-    run_writer.file = file;
-    run_writer.bytes = encode_recording_start({RECORDING_KIND_RUN, std::string(game_version)});
+    run_writer.to_file = true;
+    run_writer.bytes = encode_recording_start(header_of(RECORDING_KIND_RUN, game_version));
     write_out(run_writer);
-    // However the run ends, the recording gets its end mark.
+    // However the run ends, the recording gets its end mark: at exit, and on a signal to end, which
+    // waits for the game's next call to the machine instead of ending in the handler.
+    exit_signals_defer(true);
     static bool registered = false;
-    if (!registered) std::atexit(end_run_recording);
+    if (!registered) std::atexit(at_exit);
     registered = true;
     return true;
 }
 
+void journal_screen_opened() {
+    screen_is_up = true;
+    if (run_writer.on) write_out(run_writer);
+}
+
+void sys_set_asking_options(uint64_t flags) { asking_options = flags; }
+
+bool sys_replay_asking_options(uint64_t& flags) {
+    flags = replay.file.header.asking_options;
+    return replay.on && replay.file.header.has_asking_options;
+}
+
 ReplayKind sys_replay_open(const std::string& path, bool verify, int speed, std::string& error) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return ReplayKind::refused;
-    }
-    // Read in blocks, one byte past the limit at most: a file that is too large is told from one that is not.
     std::vector<uint8_t> bytes;
-    uint8_t block[1 << 16];
-    std::size_t got = 0;
-    while (bytes.size() <= RECORDING_MAX_FILE && (got = std::fread(block, 1, sizeof block, in)) > 0)
-        bytes.insert(bytes.end(), block, block + got);
-    const bool read_error = std::ferror(in);
-    std::fclose(in);
-    if (read_error) {
-        error = "cannot read " + path;
+    if (!host_read_recording(path, std::string_view(RECORDING_MAGIC, sizeof RECORDING_MAGIC), RECORDING_MAX_FILE, bytes,
+                             error))
         return ReplayKind::refused;
-    }
     return sys_replay_open_bytes(path, bytes, verify, speed, error);
+}
+
+bool sys_recording_info(const std::string& path, RecordingInfo& info, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!host_read_recording(path, std::string_view(RECORDING_MAGIC, sizeof RECORDING_MAGIC), RECORDING_MAX_FILE, bytes,
+                             error))
+        return false;
+    RecordingFile file;
+    std::string why;
+    if (!parse_recording(bytes.data(), bytes.size(), file, why)) {
+        error = path + " is refused: " + why;
+        return false;
+    }
+    const RecordingSummary summary = summarize_recording(file);
+    info = RecordingInfo{};
+    info.name = path;
+    info.whole_run = file.header.kind == RECORDING_KIND_RUN;
+    info.format_version = file.header.format_version;
+    info.game_version = file.header.game_version;
+    info.made = file.header.made;
+    info.has_asking_options = file.header.has_asking_options;
+    info.asking_options = file.header.asking_options;
+    info.has_seed = summary.has_seed;
+    info.seed = summary.seed;
+    info.games_begun = summary.games_begun;
+    info.games = summary.games;
+    info.last_score = summary.last_score;
+    info.last_level = summary.last_level;
+    info.played_seconds = summary.played_seconds;
+    info.bytes = file.size;
+    info.has_end = file.has_end;
+    info.cut_at = file.cut_at ? file.cut_at : file.has_end ? 0 : file.size;
+    return true;
 }
 
 ReplayKind sys_replay_open_bytes(const std::string& name, std::span<const uint8_t> bytes, bool verify, int speed,
@@ -483,7 +565,7 @@ bool sys_game_begins(void* state, std::size_t size, std::string_view game_versio
     }
     game_writer = Writer{};
     game_writer.on = true;
-    game_writer.bytes = encode_recording_start({RECORDING_KIND_GAME, std::string(game_version)});
+    game_writer.bytes = encode_recording_start(header_of(RECORDING_KIND_GAME, game_version));
     JournalRecord r = mark(MARK_GAME_BEGINS);
     r.number = random_seed();
     r.number2 = sys_random_draws();

@@ -14,6 +14,9 @@ bool journal_answering();
 // --verify: no screen, no waiting.
 bool journal_verifying();
 
+// The game's screen is up: the run's recording may now replace what its file held.
+void journal_screen_opened();
+
 // Recording, for each answer the game gets.
 bool journal_recording();
 void journal_record_clock(double time);

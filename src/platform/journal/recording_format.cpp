@@ -10,6 +10,7 @@
 namespace {
 
 constexpr std::size_t MAX_VERSION_TEXT = 64;
+constexpr std::size_t MAX_MADE_TEXT = 32;
 constexpr unsigned SKIP_IN_TAG = 31;  // a tag's low five bits; 31 says a varint with the rest follows
 
 void put_varint(std::vector<uint8_t>& out, uint64_t value) {
@@ -122,6 +123,10 @@ struct Input {
     }
 };
 
+bool all_zero(const uint8_t* from, const uint8_t* to) {
+    return std::all_of(from, to, [](uint8_t b) { return b == 0; });
+}
+
 double take_time(Input& in, uint64_t& last_bits) {
     last_bits += static_cast<uint64_t>(unzigzag(in.varint()));
     return std::bit_cast<double>(last_bits);
@@ -213,6 +218,8 @@ std::vector<uint8_t> encode_recording_start(const RecordingHeader& header) {
     std::vector<uint8_t> head;
     put_varint(head, header.kind);
     put_text(head, header.game_version.substr(0, MAX_VERSION_TEXT));
+    put_text(head, header.made.substr(0, MAX_MADE_TEXT));
+    put_varint(head, header.asking_options);
     frame_payload(head.data(), head.size(), out);
     return out;
 }
@@ -304,11 +311,14 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
         error = "truncated in its header";
         return false;
     }
-    if (version != RECORDING_FORMAT_VERSION) {
-        error = "made in recording format " + std::to_string(version) + "; this game reads format " +
-                std::to_string(RECORDING_FORMAT_VERSION) + " only";
+    if (version < RECORDING_FORMAT_OLDEST || version > RECORDING_FORMAT_VERSION) {
+        error = "made in recording format " + std::to_string(version) + "; this game reads formats " +
+                std::to_string(RECORDING_FORMAT_OLDEST) + " to " + std::to_string(RECORDING_FORMAT_VERSION) + " only";
         return false;
     }
+    out.size = size;
+    out.header.format_version = version;
+    out.header.has_asking_options = version >= 2;
     bool header_read = false;
     std::unique_ptr<z_stream, void (*)(z_stream*)> inflater(new z_stream{}, [](z_stream* z) {
         inflateEnd(z);
@@ -321,25 +331,42 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
     while (!in.done()) {
         const std::size_t offset = static_cast<std::size_t>(in.at - data);
         const uint64_t length = in.varint();
-        if (!in.ok || length == 0 || length > RECORDING_MAX_CHUNK ||
-            length + 4 > static_cast<uint64_t>(in.end - in.at)) {
-            error = "truncated or damaged at byte " + std::to_string(offset);
-            return false;
-        }
+        const bool framed =
+            in.ok && length > 0 && length <= RECORDING_MAX_CHUNK && length + 4 <= static_cast<uint64_t>(in.end - in.at);
         const uint8_t* payload = in.at;
-        in.at += length;
-        uint32_t crc = 0;
-        for (int i = 0; i < 4; ++i) crc |= static_cast<uint32_t>(in.byte()) << (8 * i);
-        if (crc != crc_of(payload, length)) {
-            error = "damaged at byte " + std::to_string(offset) + " (checksum of its chunk)";
+        bool whole = framed;
+        if (framed) {
+            in.at += length;
+            uint32_t crc = 0;
+            for (int i = 0; i < 4; ++i) crc |= static_cast<uint32_t>(in.byte()) << (8 * i);
+            whole = crc == crc_of(payload, length);
+        }
+        if (!whole) {
+            // What a power cut or a killed write leaves: the last chunk cut off, or bad up to the end,
+            // or zeros from there on. The whole chunks before it still replay.
+            const bool last = framed ? in.done() : !in.ok || length + 4 > static_cast<uint64_t>(in.end - in.at);
+            if (header_read && (last || all_zero(data + offset, data + size))) {
+                out.cut_at = offset;
+                break;
+            }
+            error = (framed ? "damaged at byte " + std::to_string(offset) + " (checksum of its chunk)"
+                            : "truncated or damaged at byte " + std::to_string(offset));
             return false;
         }
         if (!header_read) {
             Input head{payload, payload + length};
             const uint64_t kind = head.varint();
             out.header.game_version = head.text(MAX_VERSION_TEXT);
+            if (version >= 2) {
+                out.header.made = head.text(MAX_MADE_TEXT);
+                out.header.asking_options = head.varint();
+            }
             if (!head.ok || !head.done() || (kind != RECORDING_KIND_RUN && kind != RECORDING_KIND_GAME)) {
                 error = "damaged in its header";
+                return false;
+            }
+            if (out.header.asking_options & ~RECORDING_KNOWN_OPTIONS) {
+                error = "made with options this game does not know";
                 return false;
             }
             out.header.kind = static_cast<uint8_t>(kind);
@@ -359,10 +386,14 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
     RecordingCursor cursor{&out};
     Input records{out.records.data(), out.records.data() + out.records.size()};
     uint64_t predicted = 0;
-    double last_time = -INFINITY;
+    double first_time = NAN, last_time = -INFINITY;
     JournalRecord r;
     while (!records.done()) {
         const std::size_t at = static_cast<std::size_t>(records.at - out.records.data());
+        if (out.has_end) {
+            error = "damaged: records follow its end mark (byte " + std::to_string(at) + " of the records)";
+            return false;
+        }
         if (!decode_record(records, cursor, r) || (predicted += r.skip) > RECORDING_MAX_PREDICTED) {
             error = "damaged in record " + std::to_string(out.records_count + 1) + " (byte " + std::to_string(at) +
                     " of the records)";
@@ -373,9 +404,23 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
                 error = "damaged: its clock goes back in record " + std::to_string(out.records_count + 1);
                 return false;
             }
+            if (std::isnan(first_time)) first_time = r.time;
             last_time = r.time;
         }
         ++out.records_count;
+        // The answers left unstored, against what a real game of that length could leave: each is
+        // a turn of the game's loop a replay must run.
+        const double seconds = std::isnan(first_time) ? 0 : std::min(last_time - first_time, 1e9);
+        const double allowed =
+            static_cast<double>(RECORDING_PREDICTED_FREE) +
+            static_cast<double>(RECORDING_PREDICTED_PER_RECORD) * static_cast<double>(out.records_count) +
+            static_cast<double>(RECORDING_PREDICTED_PER_SECOND) * seconds;
+        if (static_cast<double>(predicted) > allowed) {
+            error = "refused in record " + std::to_string(out.records_count) +
+                    ": it leaves more answers unstored than a game could";
+            return false;
+        }
+        if (r.kind == RecordKind::mark && r.sub == MARK_END) out.has_end = true;
     }
     return true;
 }
@@ -387,4 +432,33 @@ bool next_record(RecordingCursor& cursor, JournalRecord& out) {
     if (!decode_record(in, cursor, out)) return false;
     cursor.at = static_cast<std::size_t>(in.at - records.data());
     return true;
+}
+
+RecordingSummary summarize_recording(const RecordingFile& file) {
+    RecordingSummary summary;
+    RecordingCursor cursor{&file};
+    JournalRecord r;
+    double first_time = NAN, last_time = NAN;
+    while (next_record(cursor, r)) {
+        if (r.kind == RecordKind::clock || r.kind == RecordKind::key) {
+            if (std::isnan(first_time)) first_time = r.time;
+            last_time = r.time;
+        } else if (r.kind == RecordKind::mark && r.sub == MARK_SEED && !summary.has_seed &&
+                   file.header.kind == RECORDING_KIND_RUN) {
+            summary.has_seed = true;
+            summary.seed = r.number;
+        } else if (r.kind == RecordKind::mark && r.sub == MARK_GAME_BEGINS) {
+            ++summary.games_begun;
+            if (file.header.kind == RECORDING_KIND_GAME) {
+                summary.has_seed = true;
+                summary.seed = r.number;
+            }
+        } else if (r.kind == RecordKind::mark && r.sub == MARK_GAME_ENDS) {
+            ++summary.games;
+            summary.last_score = static_cast<uint32_t>(r.number);
+            summary.last_level = r.number2;
+        }
+    }
+    if (!std::isnan(first_time)) summary.played_seconds = last_time - first_time;
+    return summary;
 }

@@ -10,7 +10,10 @@
 #include <vector>
 
 inline constexpr char RECORDING_MAGIC[8] = {'K', 'E', 'L', 'V', 'R', 'E', 'C', '\x1A'};
-inline constexpr uint64_t RECORDING_FORMAT_VERSION = 1;
+// Format 2 adds to the header when the recording was made and the options the game asked with;
+// format 1 recordings still read (and replay with the viewer's options, as they always did).
+inline constexpr uint64_t RECORDING_FORMAT_VERSION = 2;
+inline constexpr uint64_t RECORDING_FORMAT_OLDEST = 1;
 inline constexpr uint8_t RECORDING_KIND_RUN = 1;
 inline constexpr uint8_t RECORDING_KIND_GAME = 2;
 
@@ -23,6 +26,11 @@ inline constexpr std::size_t RECORDING_MAX_TEXT = 4096;
 inline constexpr std::size_t RECORDING_MAX_KEY = 16;
 inline constexpr uint64_t RECORDING_MAX_PREDICTED = 1ull << 30;  // answers not stored, over the whole file
 inline constexpr uint64_t RECORDING_MAX_DRAWS = 1ull << 28;      // random draws a replay may have to skip
+// What a real game can leave unstored: a few held keys a pass between two clock readings, and empty
+// key reads at most every few milliseconds of a key wait. A file asking for more is hand-made.
+inline constexpr uint64_t RECORDING_PREDICTED_PER_RECORD = 64;
+inline constexpr uint64_t RECORDING_PREDICTED_PER_SECOND = 2000;
+inline constexpr uint64_t RECORDING_PREDICTED_FREE = 1u << 16;
 
 // What a record answers. The answers a replay can predict (a held key unchanged since it was last
 // asked, an empty key read, the end of a wait for any key) are not stored: each record counts
@@ -56,9 +64,16 @@ struct JournalRecord {
     std::string text;      // key; date; file bytes; begins: the game's lasting state
 };
 
+// Bits of RecordingHeader::asking_options, the same as the platform's SYS_ASK_ bits.
+inline constexpr uint64_t RECORDING_KNOWN_OPTIONS = 1;
+
 struct RecordingHeader {
     uint8_t kind = RECORDING_KIND_RUN;
     std::string game_version;
+    uint64_t format_version = RECORDING_FORMAT_VERSION;  // as read; a writer always writes the newest
+    std::string made;                                    // UTC, "2026-12-22T11:51:28Z"; "" when not known
+    bool has_asking_options = true;                      // false for format 1, which did not keep them
+    uint64_t asking_options = 0;
 };
 
 struct z_stream_s;
@@ -86,7 +101,21 @@ struct RecordingFile {
     RecordingHeader header;
     std::vector<uint8_t> records;  // the chunks' payloads, joined
     std::size_t records_count = 0;
+    std::size_t size = 0;    // of the file
+    std::size_t cut_at = 0;  // where a damaged or truncated last chunk begins; 0 when every chunk is whole
+    bool has_end = false;    // the end mark is there: the run ended as it should
 };
+
+// What a checked file says without replaying it, for --info.
+struct RecordingSummary {
+    bool has_seed = false;  // the run's seed, or the one game's
+    uint64_t seed = 0;
+    uint64_t games_begun = 0, games = 0;  // games: those that ended
+    uint32_t last_score = 0;
+    uint64_t last_level = 0;
+    double played_seconds = 0;  // first clock or key time to the last
+};
+RecordingSummary summarize_recording(const RecordingFile& file);
 
 // Reads the records in order from a checked file.
 struct RecordingCursor {

@@ -192,7 +192,8 @@ bool backend_key_held(int scan_code) {
 void backend_wait_any_key() {
     service();
     const uint64_t before = key_queue_presses();
-    while (window && key_queue_presses() == before) wait_events_until(monotonic_seconds() + WAIT_CAP_MS / 1000.0);
+    while (window && key_queue_presses() == before && !exit_signal_pending())
+        wait_events_until(monotonic_seconds() + WAIT_CAP_MS / 1000.0);
 }
 
 void backend_idle_until(double clock_time) {
@@ -204,7 +205,7 @@ void backend_idle_until(double clock_time) {
     input_arrived = false;
     // Sleep in whole milliseconds up to just short of the deadline, then wait out the rest
     // precisely, so movement steps keep their 100 ms to well under a millisecond.
-    while (!input_arrived) {
+    while (!input_arrived && !exit_signal_pending()) {
         const double now = monotonic_seconds();
         if (now >= deadline) break;
         if (deadline - now > 0.0015) {
