@@ -431,3 +431,78 @@ TEST_F(RecordingTest, RefusesWhatIsNotARecordingOfThisFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each frame a watched replay shows, with how far into the recording it is.
+struct PositionLog {
+    FrameLog frames;
+    std::vector<double> positions;
+
+    void watch() {
+        frames.watch();
+        positions.push_back(sys_replay_position());
+    }
+};
+
+// Steering on the virtual clock: a pause, a faster speed, 10 s back (the run again from its start,
+// out of sight) and 10 s ahead land on the frames a straight replay shows at that point, and the
+// replay goes on exactly as the straight one does.
+TEST_F(RecordingTest, ASteeredReplayLandsOnTheFramesOfAStraightOne) {
+    record_run(2);
+    PositionLog straight;
+    headless_reset(777);
+    fresh_process();
+    headless_set_frame_watch([&straight] { straight.watch(); });
+    options = GameOptions{};
+    options.replay_path = recording.string();
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(play_back(), 0);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_GT(straight.positions.back(), 30.0);
+
+    PositionLog steered;
+    headless_reset(777);
+    fresh_process();
+    headless_set_frame_watch([&steered] { steered.watch(); });
+    const double t = headless_now();
+    headless_press(" ", t + 3);
+    headless_press(" ", t + 5);
+    headless_press("+", t + 6);
+    headless_press("\xFF\x4B", t + 10);  // Left, at about 12 s in: back to 2 s
+    headless_press("\xFF\x4D", t + 12);  // Right, at about 6 s in: ahead to 16 s
+    options = GameOptions{};
+    options.replay_path = recording.string();
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(play_back(), 0);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(headless_replay_status().find("x2"), std::string::npos) << headless_replay_status();
+    EXPECT_NE(headless_replay_status().find("game 1, level "), std::string::npos) << headless_replay_status();
+
+    // The seek back shows nothing until it arrives; the seek ahead is the last jump forward.
+    std::size_t back = 0, ahead = 0;
+    for (std::size_t i = 1; i < steered.positions.size(); ++i) {
+        if (steered.positions[i] < steered.positions[i - 1]) back = i;
+        if (steered.positions[i] > steered.positions[i - 1] + 5) ahead = i;
+    }
+    ASSERT_GT(back, 0u);
+    ASSERT_GT(ahead, back);
+    EXPECT_NEAR(steered.positions[back], steered.positions[back - 1] - 10, 0.2);
+    EXPECT_NEAR(steered.positions[ahead], steered.positions[ahead - 1] + 10, 0.2);
+    for (std::size_t landing : {back, ahead}) {
+        const auto at = std::find(straight.positions.begin(), straight.positions.end(), steered.positions[landing]);
+        ASSERT_NE(at, straight.positions.end());
+        const auto j = static_cast<std::size_t>(at - straight.positions.begin());
+        EXPECT_EQ(steered.frames.hashes[landing], straight.frames.hashes[j]) << steered.positions[landing];
+    }
+    const std::size_t j = static_cast<std::size_t>(
+        std::find(straight.positions.begin(), straight.positions.end(), steered.positions[ahead]) -
+        straight.positions.begin());
+    const std::vector<uint64_t> rest(steered.frames.hashes.begin() + static_cast<std::ptrdiff_t>(ahead),
+                                     steered.frames.hashes.end());
+    const std::vector<uint64_t> straight_rest(straight.frames.hashes.begin() + static_cast<std::ptrdiff_t>(j),
+                                              straight.frames.hashes.end());
+    EXPECT_EQ(rest, straight_rest);
+}
+
+}  // namespace

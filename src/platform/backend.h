@@ -14,6 +14,9 @@ bool backend_key_held(int scan_code);
 void backend_wait_any_key();
 void backend_idle_until(double clock_time);
 double backend_clock();
-// A replay: shows what is drawn and waits until the backend's clock reaches clock_time; real keys
-// reach nothing; true when Esc was pressed.
-bool backend_replay_wait(double clock_time);
+// A replay: shows what is drawn and waits until the backend's clock reaches clock_time (infinite:
+// a paused replay) or a key is pressed; the key ("" at the time). Real keys reach nothing else.
+std::string backend_replay_wait(double clock_time);
+// A replay being watched: the status line shown under or over the picture, never drawn into the
+// framebuffer (so no screenshot and no check sees it).
+void backend_replay_status(const std::string& line);

@@ -136,6 +136,15 @@ struct ReplayReport {
 struct ReplayEnd {
     ReplayReport report;
 };
+// Thrown out of the game code by a seek back in a watched replay; sys_replay_run rewinds the
+// recording and runs the game code again from its start.
+struct ReplayRestart {};
+// The recording from its start again, keeping the speed, the pause and the seek's target.
+void sys_replay_rewind();
+// Seconds into the recording of the last answer replayed.
+double sys_replay_position();
+// Where the status line of a watched replay reads the level from (a plain function: no wait behind it).
+void sys_replay_level_source(int (*level)());
 // Records the whole run to the file from here on; false, with the reason, when it cannot be made or is
 // keep_path (where each game is kept). The file is emptied only once the screen is up; a failed
 // write is said on stderr, stops the recording and makes the run's exit status 1.
@@ -177,13 +186,18 @@ ReplayKind sys_replay_open_bytes(const std::string& name, std::span<const uint8_
 ReplayReport sys_replay_finish();
 // Runs the game code `game` (called directly: no wait may sit behind a function pointer) against
 // the recording sys_replay_open opened, to its end or to where it stops; the replay is over after.
+// `game` must start from the same state each time it is called: a seek back calls it again.
 template <class Game>
 ReplayReport sys_replay_run(Game game) {
-    try {
-        game();
-        return sys_replay_finish();
-    } catch (ReplayEnd& end) {
-        return std::move(end.report);
+    for (;;) {
+        try {
+            game();
+            return sys_replay_finish();
+        } catch (ReplayEnd& end) {
+            return std::move(end.report);
+        } catch (ReplayRestart&) {
+            sys_replay_rewind();
+        }
     }
 }
 // The replay's one-line summary, as --verify prints it: games, the last level and score, time played.

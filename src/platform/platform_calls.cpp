@@ -13,11 +13,19 @@
 
 namespace {
 
-// A replay shows each answer when its time comes; Esc, the one real key it heeds, stops it.
+// A replay shows each answer when its time comes, and the viewer steers it meanwhile.
 void pace(double recorded_time) {
-    if (journal_verifying()) return;
-    if (!journal_pace_started()) return journal_start_pace(recorded_time, backend_clock());
-    if (backend_replay_wait(journal_pace_due(recorded_time))) journal_stop_replay();
+    if (journal_verifying() || journal_seeking(recorded_time)) return;
+    if (!journal_pace_started()) journal_start_pace(recorded_time, backend_clock());
+    backend_replay_status(journal_status_line());
+    for (;;) {
+        const double due = journal_paused() ? INFINITY : journal_pace_due(recorded_time);
+        const std::string key = backend_replay_wait(due);
+        if (key.empty()) return;
+        journal_steer(key, recorded_time, backend_clock());
+        backend_replay_status(journal_status_line());
+        if (journal_seeking(recorded_time)) return;
+    }
 }
 
 // A signal to end that came while recording: the run ends here, between two answers, so that
@@ -30,6 +38,8 @@ void end_if_signalled() {
 
 bool sys_open_screen(const ScreenRequest& request) {
     if (journal_verifying()) return true;
+    // A replay's seek back runs start-up again: the screen stays as it is.
+    if (journal_rewound()) return true;
     if (!backend_open_screen(request)) return false;
     journal_screen_opened();
     return true;

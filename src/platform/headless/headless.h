@@ -51,3 +51,5 @@ bool headless_screen_open();
 const ScreenRequest& headless_screen_request();
 bool headless_pointer_hidden();
 bool headless_icon_set();
+// The status line a watched replay shows last (never drawn into the framebuffer).
+const std::string& headless_replay_status();

@@ -36,6 +36,7 @@ std::function<void(HeadlessWait)> driver;
 std::function<void()> frame_watch;
 bool screen_open = false, pointer_hidden = false, icon_set = false;
 ScreenRequest screen_request;
+std::string replay_status;
 
 // The string a real keyboard with a US layout queues for a key going down.
 std::string key_string_for_scan(int scan) {
@@ -120,6 +121,7 @@ void headless_reset(uint64_t seed) {
     frame_watch = nullptr;
     screen_open = pointer_hidden = icon_set = false;
     screen_request = ScreenRequest{};
+    replay_status.clear();
     random_stop_tape();
     sys_seed_random(seed);
     screen_reset();
@@ -193,12 +195,24 @@ void backend_idle_until(double clock_time) {
 
 double backend_clock() {
     poll();
-    if (frame_watch) frame_watch();
+    // A replay reads this clock only to pace itself: its frames are watched where it waits.
+    if (frame_watch && !journal_playing_back()) frame_watch();
     return now;
 }
 
-bool backend_replay_wait(double clock_time) {
+std::string backend_replay_wait(double clock_time) {
     if (frame_watch) frame_watch();
+    // A key scripted before the time stops the wait there, as a real key would.
+    while (!events.empty() && events.front().at <= clock_time) {
+        move_clock_to(events.front().at);
+        if (std::string key = key_queue_take(); !key.empty()) return key;
+    }
+    if (std::string key = key_queue_take(); !key.empty()) return key;
+    if (std::isinf(clock_time)) throw HeadlessScriptEnd("script exhausted while a replay is paused");
     move_clock_to(clock_time);
-    return false;
+    return key_queue_take();
 }
+
+void backend_replay_status(const std::string& line) { replay_status = line; }
+
+const std::string& headless_replay_status() { return replay_status; }

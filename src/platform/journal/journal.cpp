@@ -24,6 +24,12 @@
 
 namespace {
 
+// Steering keys, as the key queue holds them (an extended key's set-1 scan code after 0xFF).
+constexpr std::string_view KEY_LEFT_ARROW = "\xFF\x4B";
+constexpr std::string_view KEY_RIGHT_ARROW = "\xFF\x4D";
+constexpr int REPLAY_MAX_SPEED = 16;
+constexpr double REPLAY_SEEK_SECONDS = 10;
+
 // A file being written gets its records at least once a second of play, so a killed run loses
 // at most that much.
 constexpr double FLUSH_SECONDS = 1.0;
@@ -65,6 +71,12 @@ struct Replay {
     double first_time = NAN, last_time = NAN;
     double pace_backend = NAN, pace_time = NAN;
     double started = 0;  // monotonic seconds
+    // Steering a watched replay: these outlive a rewind.
+    bool paused = false;
+    double seek_to = NAN;  // seconds into the recording a seek runs ahead to, out of sight
+    double length = 0;     // seconds the whole recording covers
+    int (*level_source)() = nullptr;
+    bool rewound = false;
 };
 
 Replay replay;
@@ -407,6 +419,78 @@ double journal_pace_due(double time) { return replay.pace_backend + (time - repl
 
 void journal_stop_replay() { leave(ReplayOutcome::stopped, "replay stopped"); }
 
+bool journal_paused() { return replay.paused; }
+
+bool journal_rewound() { return replay.on && replay.rewound; }
+
+bool journal_seeking(double time) {
+    if (std::isnan(replay.seek_to)) return false;
+    if (time - replay.first_time < replay.seek_to) return true;
+    // Arrived: the pace starts again from here, as at the start of a replay.
+    replay.seek_to = NAN;
+    replay.pace_backend = NAN;
+    return false;
+}
+
+void journal_steer(const std::string& key, double time, double backend_now) {
+    const double position = std::isnan(replay.first_time) ? 0 : time - replay.first_time;
+    if (key == "\x1b") journal_stop_replay();
+    if (key == " ") {
+        replay.paused = !replay.paused;
+    } else if (key == "+" || key == "=") {
+        replay.speed = std::min(replay.speed * 2, REPLAY_MAX_SPEED);
+    } else if (key == "-") {
+        replay.speed = std::max(replay.speed / 2, 1);
+    } else if (key == KEY_RIGHT_ARROW) {
+        replay.seek_to = position + REPLAY_SEEK_SECONDS;
+        return;
+    } else if (key == KEY_LEFT_ARROW) {
+        replay.seek_to = std::max(position - REPLAY_SEEK_SECONDS, 0.0);
+        // Back is the game from its start again, run ahead to there.
+        throw ReplayRestart{};
+    } else {
+        return;
+    }
+    journal_start_pace(time, backend_now);
+}
+
+std::string journal_status_line() {
+    char head[96];
+    std::snprintf(head, sizeof head, " %s / %s   x%d", clock_text(played_seconds()).c_str(),
+                  clock_text(replay.length).c_str(), replay.speed);
+    std::string line = head;
+    if (replay.games_begun > 0) {
+        line += "   game " + std::to_string(replay.games_begun);
+        if (replay.level_source) line += ", level " + std::to_string(replay.level_source());
+    }
+    line += replay.paused ? "   PAUSED: Space plays" : "   Space pause";
+    return line + "  Left/Right 10 s  +/- speed  Esc stop";
+}
+
+void sys_replay_level_source(int (*level)()) { replay.level_source = level; }
+
+double sys_replay_position() { return played_seconds(); }
+
+void sys_replay_rewind() {
+    Replay kept = std::move(replay);
+    replay = Replay{};
+    replay.on = true;
+    replay.verify = kept.verify;
+    replay.one_game = kept.one_game;
+    replay.answering = !kept.one_game;
+    replay.speed = kept.speed;
+    replay.path = std::move(kept.path);
+    replay.file = std::move(kept.file);
+    replay.started = kept.started;
+    replay.paused = kept.paused;
+    replay.seek_to = kept.seek_to;
+    replay.length = kept.length;
+    replay.level_source = kept.level_source;
+    replay.rewound = true;
+    replay.cursor = RecordingCursor{&replay.file};
+    advance();
+}
+
 void journal_reset() {
     end_run_recording();
     run_write_failed = false;
@@ -513,6 +597,7 @@ ReplayKind sys_replay_open_bytes(const std::string& name, std::span<const uint8_
     replay.answering = !replay.one_game;
     replay.cursor = RecordingCursor{&replay.file};
     replay.started = monotonic_seconds();
+    if (!verify) replay.length = summarize_recording(replay.file).played_seconds;
     advance();
     return replay.one_game ? ReplayKind::one_game : ReplayKind::whole_run;
 }

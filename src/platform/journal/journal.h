@@ -50,5 +50,19 @@ double journal_pace_due(double time);
 // Esc in a replay: the replay ends as stopped.
 [[noreturn]] void journal_stop_replay();
 
+// Steering a watched replay by the keys its viewer presses, whatever backend shows it: Space
+// pauses and resumes, +/- double and halve the speed (1 to 16), Right runs 10 s ahead and Left
+// goes 10 s back (ReplayRestart: the game code starts again and runs ahead to there), Esc stops.
+// `time` is the recorded time of the answer being paced.
+void journal_steer(const std::string& key, double time, double backend_now);
+bool journal_paused();
+// The replay went back to its start at least once: start-up runs again, the screen is up already.
+bool journal_rewound();
+// A seek runs ahead with no waiting and nothing shown until the answer at `time` reaches its
+// target; true until then.
+bool journal_seeking(double time);
+// The line a watched replay shows below the game: time, speed, game and level, the keys.
+std::string journal_status_line();
+
 // Tests: ends a recording being made (its end mark written, the file closed) and forgets any replay.
 void journal_reset();

@@ -17,4 +17,5 @@ bool backend_key_held(int) { return false; }
 void backend_wait_any_key() {}
 void backend_idle_until(double) {}
 double backend_clock() { return clock_base() + monotonic_seconds(); }
-bool backend_replay_wait(double) { return false; }
+std::string backend_replay_wait(double) { return ""; }
+void backend_replay_status(const std::string&) {}

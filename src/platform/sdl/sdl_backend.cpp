@@ -108,7 +108,7 @@ void wait_events_until(double deadline) {
     const double until = std::min(deadline, frame_due);
     // Whole milliseconds rounded down, and the rest slept exactly when a frame falls due then, so
     // a frame is not shown up to a millisecond late.
-    const int ms = std::clamp(static_cast<int>((until - now) * 1000.0), 0, WAIT_CAP_MS);
+    const int ms = static_cast<int>(std::clamp((until - now) * 1000.0, 0.0, static_cast<double>(WAIT_CAP_MS)));
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, ms)) {
         handle_event(e);
@@ -228,19 +228,21 @@ double backend_clock() {
     return now;
 }
 
-bool backend_replay_wait(double clock_time) {
-    if (!window) return false;
+std::string backend_replay_wait(double clock_time) {
+    if (!window) return "";
     const double deadline = clock_time - clock_base();
-    bool stop = false;
+    std::string key;
     for (;;) {
         pump_events();
-        // Keys pressed during a replay never reach the game; only Esc means something.
-        for (std::string key = key_queue_take(); !key.empty(); key = key_queue_take())
-            if (key == "\x1b") stop = true;
-        const double now = monotonic_seconds();
-        if (stop || now >= deadline) break;
+        // Keys pressed during a replay never reach the game: they steer the replay.
+        key = key_queue_take();
+        if (!key.empty() || monotonic_seconds() >= deadline) break;
         wait_events_until(deadline);
     }
     present_if_due(monotonic_seconds(), false);
-    return stop;
+    return key;
+}
+
+void backend_replay_status(const std::string& line) {
+    if (window) present_set_overlay(line);
 }

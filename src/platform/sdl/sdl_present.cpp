@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/common/screen_buffer.h"
@@ -41,6 +42,25 @@ double last_present = -1e9;
 bool pending = false;  // something changed that the window does not show yet
 double pending_since = 0;
 bool hidden = false;
+// A watched replay's status line, over the picture's bottom text row at present time only.
+std::string overlay;
+std::vector<uint32_t> composed;
+constexpr uint32_t OVERLAY_INK = 0xFFC0C0C0, OVERLAY_PAPER = 0xFF000000;
+
+// What the window shows: the framebuffer, with the status line over it when there is one.
+const uint32_t* shown_pixels() {
+    if (overlay.empty()) return screen_pixels();
+    composed.assign(screen_pixels(), screen_pixels() + SCREEN_WIDTH * SCREEN_HEIGHT);
+    const int top = SCREEN_HEIGHT - 8;
+    for (int column = 0; column < TEXT_COLUMNS; ++column) {
+        const auto ch = static_cast<uint8_t>(column < static_cast<int>(overlay.size()) ? overlay[column] : ' ');
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                composed[(top + y) * SCREEN_WIDTH + column * 8 + x] =
+                    FONT_CP437[ch][y] & (0x80 >> x) ? OVERLAY_INK : OVERLAY_PAPER;
+    }
+    return composed.data();
+}
 
 void mark_pending(double now) {
     if (!pending) pending_since = now;
@@ -122,10 +142,10 @@ void present_surface() {
     rects.clear();
     if (redraw_all) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        scale_area(screen_pixels(), layout, 0, 0, layout.width, layout.height, out, pitch, shifts);
+        scale_area(shown_pixels(), layout, 0, 0, layout.width, layout.height, out, pitch, shifts);
         screen_clear_dirty_cells();
     } else {
-        scale_changed_cells(screen_pixels(), screen_dirty_cells(), layout, out, pitch, shifts, rects);
+        scale_changed_cells(shown_pixels(), screen_dirty_cells(), layout, out, pitch, shifts, rects);
         screen_clear_dirty_cells();
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -138,15 +158,16 @@ void present_surface() {
 
 void present_renderer() {
     rects.clear();
+    const uint32_t* pixels = shown_pixels();
     if (redraw_all) {
-        SDL_UpdateTexture(frame, nullptr, screen_pixels(), SCREEN_WIDTH * 4);
+        SDL_UpdateTexture(frame, nullptr, pixels, SCREEN_WIDTH * 4);
         screen_clear_dirty_cells();
     } else {
         changed_runs(screen_dirty_cells(), rects);
         screen_clear_dirty_cells();
         for (const PixelRect& r : rects) {
             const SDL_Rect area{r.x, r.y, r.width, r.height};
-            SDL_UpdateTexture(frame, &area, screen_pixels() + r.y * SCREEN_WIDTH + r.x, SCREEN_WIDTH * 4);
+            SDL_UpdateTexture(frame, &area, pixels + r.y * SCREEN_WIDTH + r.x, SCREEN_WIDTH * 4);
         }
     }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -227,6 +248,13 @@ double present_next_due(double now) {
     note_changes(now);
     if (!pending || hidden) return std::numeric_limits<double>::infinity();
     return std::max(now, last_present + frame_interval);
+}
+
+void present_set_overlay(const std::string& line) {
+    if (line == overlay) return;
+    overlay = line;
+    redraw_all = true;
+    mark_pending(monotonic_seconds());
 }
 
 void present_toggle_fullscreen() {

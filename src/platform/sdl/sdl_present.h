@@ -4,6 +4,8 @@
 // pixel changed. Times are monotonic seconds.
 #include <SDL.h>
 
+#include <string>
+
 #include "platform/platform.h"
 
 // Creates the window (a multiple of 800x600, or desktop full screen); nullptr after printing why not.
@@ -15,5 +17,8 @@ void present_if_due(double now, bool waiting);
 // When the next present falls due: `now` or later, infinite when nothing waits to be shown.
 double present_next_due(double now);
 void present_toggle_fullscreen();
+// A line shown over the picture's bottom text row ("" for none), never in the framebuffer itself,
+// so neither a screenshot nor a check sees it.
+void present_set_overlay(const std::string& line);
 // Resizes, exposures and minimising.
 void present_window_event(const SDL_WindowEvent& event);

@@ -165,4 +165,5 @@ double backend_clock() {
 }
 
 // The page never replays (web_journal.cpp answers nothing), so nothing waits here.
-bool backend_replay_wait(double) { return false; }
+std::string backend_replay_wait(double) { return ""; }
+void backend_replay_status(const std::string&) {}

@@ -32,9 +32,26 @@ void journal_start_pace(double, double) {}
 double journal_pace_due(double time) { return time; }
 void journal_stop_replay() { std::exit(0); }
 void journal_reset() {}
+void journal_screen_opened() {}
+void journal_steer(const std::string&, double, double) {}
+bool journal_paused() { return false; }
+bool journal_rewound() { return false; }
+bool journal_seeking(double) { return false; }
+std::string journal_status_line() { return ""; }
 
-bool sys_record_run(const std::string&, std::string_view, std::string& error) {
+bool sys_record_run(const std::string&, std::string_view, const std::string&, std::string& error) {
     error = "recordings are not made in the browser";
+    return false;
+}
+
+void sys_set_asking_options(uint64_t) {}
+bool sys_replay_asking_options(uint64_t&) { return false; }
+void sys_replay_rewind() {}
+double sys_replay_position() { return 0; }
+void sys_replay_level_source(int (*)()) {}
+
+bool sys_recording_info(const std::string&, RecordingInfo&, std::string& error) {
+    error = "recordings are not read in the browser";
     return false;
 }
 
