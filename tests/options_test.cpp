@@ -43,6 +43,21 @@ TEST(Options, DoubleDashEndsTheOptions) {
     EXPECT_EQ(p.rest, (std::vector<std::string>{"--seed", "/W"}));
 }
 
+// -h and -V are the usual short forms; every other argument, dashes or not, stays for the /W search.
+TEST(Options, ShortHelpAndVersionOnly) {
+    Parsed p = parse({"-h", "-x/W"});
+    ASSERT_TRUE(p.ok);
+    EXPECT_TRUE(p.options.help);
+    EXPECT_FALSE(p.options.version);
+    EXPECT_EQ(p.rest, (std::vector<std::string>{"-x/W"}));
+    p = parse({"-V"});
+    EXPECT_TRUE(p.options.version);
+    EXPECT_FALSE(p.options.help);
+    p = parse({"-H", "-v", "-hV", "/w-h"});
+    EXPECT_FALSE(p.options.help || p.options.version);
+    EXPECT_EQ(p.rest, (std::vector<std::string>{"-H", "-v", "-hV", "/w-h"}));
+}
+
 TEST(Options, LastOfWindowAndFullscreenWins) {
     EXPECT_TRUE(parse({"--fullscreen", "--window"}).options.window);
     EXPECT_FALSE(parse({"--fullscreen", "--window"}).options.fullscreen);
@@ -69,6 +84,7 @@ TEST(Options, Errors) {
         {"--record=a.krec", "--verify=b.krec"},
         {"--replay=a.krec", "--verify", "b.krec"},
         {"--replay=a.krec", "--record=b.krec"},
+        {"--info=a.krec", "--verify=b.krec"},
     };
     for (const auto& args : bad) {
         Parsed p = parse(args);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -26,6 +28,7 @@
 #include "platform/common/random_tape.h"
 #include "platform/common/screen_buffer.h"
 #include "platform/headless/headless.h"
+#include "platform/host/exit_signals.h"
 #include "platform/journal/journal.h"
 #include "platform/journal/recording_format.h"
 #include "score_fixtures.h"
@@ -33,6 +36,7 @@
 #include "screen_reader.h"
 #include "shell/main_menu.h"
 #include "shell/play_back.h"
+#include "shell/recording_info.h"
 #include "shell/start_up.h"
 
 namespace {
@@ -124,6 +128,7 @@ protected:
         RunScript script;
         if (frames) headless_set_frame_watch([frames] { frames->watch(); });
         std::string error;
+        sys_set_asking_options(asking_options(options));
         EXPECT_TRUE(sys_record_run(recording.string(), GAME_VERSION, "", error)) << error;
         headless_set_driver([&script](HeadlessWait why) { script(why); });
         start_up();
@@ -503,6 +508,151 @@ TEST_F(RecordingTest, ASteeredReplayLandsOnTheFramesOfAStraightOne) {
     const std::vector<uint64_t> straight_rest(straight.frames.hashes.begin() + static_cast<std::ptrdiff_t>(j),
                                               straight.frames.hashes.end());
     EXPECT_EQ(rest, straight_rest);
+}
+
+// The child's exit status, or -1 when a signal killed it.
+int status_of_child(const std::function<void()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(20);
+        body();
+        std::exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// --record harms no file before the game is up, never takes the last game's file, says when a
+// write fails and ends with status 1, and a signal to end still writes every record and the end.
+TEST_F(RecordingTest, TheRunsRecordingIsKeptSafeAndComplete) {
+    const std::vector<uint8_t> precious = {'k', 'e', 'e', 'p'};
+    write_bytes(recording, precious);
+    std::string error;
+    ASSERT_TRUE(sys_record_run(recording.string(), GAME_VERSION, "", error)) << error;
+    journal_reset();  // the screen never opened
+    EXPECT_EQ(file_bytes(recording), precious);
+    const std::filesystem::path fresh = folder->root() / "never-started.krec";
+    ASSERT_TRUE(sys_record_run(fresh.string(), GAME_VERSION, "", error)) << error;
+    journal_reset();
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+
+    // The last game's file, before it exists and by another name.
+    const std::filesystem::path last_game = folder->dir() / "last-game.krec";
+    const std::filesystem::path other_name = folder->root() / "other-name.krec";
+    std::filesystem::create_directories(folder->dir());
+    for (bool exists_yet : {false, true}) {
+        if (exists_yet) {
+            write_bytes(last_game, precious);
+            std::filesystem::create_hard_link(last_game, other_name);
+        }
+        EXPECT_FALSE(
+            sys_record_run((exists_yet ? other_name : last_game).string(), GAME_VERSION, last_game.string(), error));
+        EXPECT_NE(error.find("it is where every run keeps its last game"), std::string::npos) << error;
+        EXPECT_EQ(std::filesystem::exists(last_game), exists_yet);
+    }
+    EXPECT_EQ(file_bytes(last_game), precious);
+
+    EXPECT_EQ(status_of_child([&] {
+                  headless_reset(2);
+                  std::string why;
+                  if (!sys_record_run("/dev/full", GAME_VERSION, "", why)) std::_Exit(4);
+                  ::testing::internal::CaptureStderr();
+                  start_up();
+                  const std::string said = ::testing::internal::GetCapturedStderr();
+                  if (said.find("cannot write the recording /dev/full: No space left on device") == std::string::npos)
+                      std::_Exit(5);
+              }),
+              1);
+
+    // SIGTERM mid-game: the recording ends where the game did, with its end mark.
+    double signalled_at = 0;
+    int stamp[2];
+    ASSERT_EQ(::pipe(stamp), 0);
+    EXPECT_EQ(status_of_child([&] {
+                  headless_reset(2);
+                  fresh_process();
+                  std::string why;
+                  if (!sys_record_run(recording.string(), GAME_VERSION, "", why)) std::_Exit(4);
+                  exit_signals_install();
+                  RunScript script;
+                  headless_set_driver([&](HeadlessWait why_blocked) {
+                      if (script.attempts > 0 && headless_now() > HEADLESS_START_TIME + 8) {
+                          const double now = headless_now();
+                          if (::write(stamp[1], &now, sizeof now) != sizeof now) std::_Exit(6);
+                          ::raise(SIGTERM);
+                      }
+                      script(why_blocked);
+                  });
+                  start_up();
+                  main_menu();
+                  std::_Exit(7);
+              }),
+              0);
+    ::close(stamp[1]);
+    ASSERT_EQ(::read(stamp[0], &signalled_at, sizeof signalled_at), static_cast<ssize_t>(sizeof signalled_at));
+    ::close(stamp[0]);
+    RecordingInfo info;
+    ASSERT_TRUE(sys_recording_info(recording.string(), info, error)) << error;
+    EXPECT_TRUE(info.has_end);
+    EXPECT_NEAR(HEADLESS_START_TIME + info.played_seconds, signalled_at, 0.2);
+    EXPECT_EQ(check(recording).outcome, ReplayOutcome::cut_short);
+}
+
+// An option that changes what the game asks (--wasd) goes with the recording, the whole run's and
+// the last game's: its replay plays with it whatever the viewer gives, and --info names it.
+TEST_F(RecordingTest, TheOptionsTheGameAskedWithReplayWithIt) {
+    for (bool recorded_wasd : {true, false}) {
+        options = GameOptions{};
+        options.wasd = recorded_wasd;
+        record_run(2);
+        const std::filesystem::path last_game = folder->dir() / "last-game.krec";
+        for (const std::filesystem::path& file : {recording, last_game}) {
+            headless_reset(777);
+            fresh_process();
+            options = GameOptions{};
+            options.wasd = !recorded_wasd;
+            options.verify_path = file.string();
+            ::testing::internal::CaptureStdout();
+            ::testing::internal::CaptureStderr();
+            const int status = play_back();
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            ::testing::internal::GetCapturedStdout();
+            EXPECT_EQ(status, 0) << file << " recorded with wasd " << recorded_wasd << ": " << said;
+            RecordingInfo info;
+            std::string error;
+            ASSERT_TRUE(sys_recording_info(file.string(), info, error)) << error;
+            EXPECT_TRUE(info.has_asking_options);
+            EXPECT_EQ(info.asking_options, recorded_wasd ? SYS_ASK_WASD : 0u);
+            EXPECT_EQ(info.format_version, RECORDING_FORMAT_VERSION);
+            EXPECT_TRUE(std::regex_match(info.made, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << info.made;
+        }
+    }
+}
+
+// --info says what the header and the checks say, as --verify would find it, without replaying.
+TEST_F(RecordingTest, InfoAgreesWithVerify) {
+    record_run(2);
+    const ReplayReport verified = check(recording);
+    options = GameOptions{};
+    options.info_path = recording.string();
+    options.json = true;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(print_recording_info(), 0);
+    const nlohmann::json info = nlohmann::json::parse(::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(info["kind"], "run");
+    EXPECT_EQ(info["games"], verified.games);
+    EXPECT_EQ(info["last_score"], verified.last_score);
+    EXPECT_EQ(info["last_level"], verified.last_level);
+    EXPECT_EQ(info["seed"], std::to_string(verified.seed));
+    EXPECT_NEAR(info["played_seconds"].get<double>(), verified.played_seconds, 1e-9);
+    EXPECT_EQ(info["complete"], true);
+    EXPECT_EQ(info["options"], nlohmann::json::array());
+    options.info_path = (folder->root() / "missing.krec").string();
+    options.json = false;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(print_recording_info(), 1);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot read"), std::string::npos);
 }
 
 }  // namespace
