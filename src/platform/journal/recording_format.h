@@ -24,12 +24,14 @@ inline constexpr std::size_t RECORDING_MAX_CHUNK_RECORDS = 1u << 18;  // a chunk
 inline constexpr std::size_t RECORDING_MAX_RECORDS = 128u << 20;      // all records, inflated
 inline constexpr std::size_t RECORDING_MAX_TEXT = 4096;
 inline constexpr std::size_t RECORDING_MAX_KEY = 16;
-inline constexpr uint64_t RECORDING_MAX_PREDICTED = 1ull << 30;  // answers not stored, over the whole file
-inline constexpr uint64_t RECORDING_MAX_DRAWS = 1ull << 28;      // random draws a replay may have to skip
+// Answers not stored, over the whole file: some 36 hours of play, the most a 32 MiB file holds,
+// leave a few million; each is a turn of the game's loop that a replay must run.
+inline constexpr uint64_t RECORDING_MAX_PREDICTED = 1ull << 26;
+inline constexpr uint64_t RECORDING_MAX_DRAWS = 1ull << 28;  // random draws a replay may have to skip
 // What a real game can leave unstored: a few held keys a pass between two clock readings, and empty
 // key reads at most every few milliseconds of a key wait. A file asking for more is hand-made.
 inline constexpr uint64_t RECORDING_PREDICTED_PER_RECORD = 64;
-inline constexpr uint64_t RECORDING_PREDICTED_PER_SECOND = 2000;
+inline constexpr uint64_t RECORDING_PREDICTED_PER_SECOND = 100;
 inline constexpr uint64_t RECORDING_PREDICTED_FREE = 1u << 16;
 
 // What a record answers. The answers a replay can predict (a held key unchanged since it was last
