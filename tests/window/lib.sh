@@ -40,7 +40,7 @@ trap cleanup EXIT
 for tool in Xvfb openbox xdotool xwd xwininfo xprop; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (tools/setup.sh installs it)"
 done
-for tool in "$TOOLS"/{screen_decode,render_screen,board_route,window_walk,score_fixture} "$MAKE_ICON"; do
+for tool in "$TOOLS"/{screen_decode,render_screen,board_route,window_walk,play_to_game_over,score_fixture} "$MAKE_ICON"; do
     [ -x "$tool" ] || fail "build the tools first ($tool)"
 done
 
@@ -176,6 +176,19 @@ walk_to() {
         >"$WORK/walk" 2>"$WORK/walk.err" || fail "walking to the $1: $(cat "$WORK/walk.err")"
     EXPECTED_TRAIL=$(awk '$1 == "trail" {print $2}' "$WORK/walk")
 }
+
+# play_to_game_over OPTIONS...: from level 1's board, the game played down to its game-over screen
+# by the tool of that name (level 1 walked, then every life lost to poison); play_result walked|final
+# gives the total it read after level 1 and on the game-over screen.
+play_to_game_over() {
+    "$TOOLS/play_to_game_over" "$WIN" "$WORK/play.xwd" "$@" >"$WORK/play" 2>"$WORK/play.err" || {
+        cat "$WORK/play" >&2
+        fail "playing to game over: $(cat "$WORK/play.err")"
+    }
+    sed 's/^/ok: /' "$WORK/play"
+}
+
+play_result() { awk -v k="$1" '$1 == k {print $2}' "$WORK/play"; }
 
 # play_level_1 ARGS...: the game started in a window with ARGS, Enter on the title screen and on the
 # level 1 intro.
