@@ -87,10 +87,10 @@ int main(int argc, char** argv) {
     double within = 480, linger = 0;
     bool usage = argc < 3 || argc % 2 == 0;
     for (int i = 3; !usage && i + 1 < argc; i += 2) {
-        double& value = std::strcmp(argv[i], "--within") == 0 ? within : linger;
-        usage = std::strcmp(argv[i], "--within") != 0 && std::strcmp(argv[i], "--linger") != 0;
-        value = seconds_option(argv[i + 1]);
-        usage = usage || value < 0;
+        const bool is_within = std::strcmp(argv[i], "--within") == 0;
+        usage = !is_within && std::strcmp(argv[i], "--linger") != 0;
+        (is_within ? within : linger) = seconds_option(argv[i + 1]);
+        usage = usage || within < 0 || linger < 0;
     }
     if (usage) {
         std::fprintf(stderr, "usage: play_to_game_over WINDOW SHOT.xwd [--within SECONDS] [--linger SECONDS]\n");
