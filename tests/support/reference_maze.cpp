@@ -123,11 +123,17 @@ void place_pellets() {
     game.poison_count = static_cast<uint8_t>(poison_pellets);
     for (int j = 1; j <= poison_pellets; ++j) {
         const PelletStart at = draw_pellet_start();
-        game.poison[j - 1] = PoisonPellet{static_cast<uint8_t>(at.y), static_cast<uint8_t>(at.x)};
+        game.poison[j - 1].y = static_cast<uint8_t>(at.y);
+        game.poison[j - 1].x = static_cast<uint8_t>(at.x);
     }
     for (int j = 1; j <= BONUS_COUNT; ++j) {
         const PelletStart at = draw_pellet_start();
-        game.bonus[j - 1] = BonusPellet{static_cast<uint8_t>(at.y), static_cast<uint8_t>(at.x), 1};
+        // Field by field: a whole record copied in leaves its padding unspecified, and the checks
+        // compare records byte for byte.
+        BonusPellet& bonus = game.bonus[j - 1];
+        bonus.y = static_cast<uint8_t>(at.y);
+        bonus.x = static_cast<uint8_t>(at.x);
+        bonus.active = 1;
     }
 }
 
