@@ -596,7 +596,8 @@ TEST_F(RecordingTest, TheRunsRecordingIsKeptSafeAndComplete) {
     ASSERT_TRUE(sys_recording_info(recording.string(), info, error)) << error;
     EXPECT_TRUE(info.has_end);
     EXPECT_NEAR(HEADLESS_START_TIME + info.played_seconds, signalled_at, 0.2);
-    EXPECT_EQ(check(recording).outcome, ReplayOutcome::cut_short);
+    EXPECT_EQ(check(recording).outcome, ReplayOutcome::stopped);
+    EXPECT_EQ(play(recording, true), 0);
 }
 
 // An option that changes what the game asks (--wasd) goes with the recording, the whole run's and

@@ -115,7 +115,8 @@ bool sys_make_dir(const std::string& path);
 // Recordings (docs/recording.md): a journal of every answer above, to watch a run again or check it.
 enum class ReplayKind { refused, whole_run, one_game };
 // How a replay came out: as recorded to its end mark, differing somewhere, cut short (the recording
-// ends while the game goes on), stopped by Esc while watched, or refused before it began.
+// ends without its end mark, or at a damaged chunk, while the game goes on), stopped (by Esc while
+// watched, or the run itself was ended there: its window closed, a signal), or refused before it began.
 enum class ReplayOutcome { as_recorded, differs, cut_short, stopped, refused };
 struct ReplayReport {
     ReplayOutcome outcome = ReplayOutcome::as_recorded;

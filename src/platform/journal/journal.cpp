@@ -233,8 +233,13 @@ const char* kind_name(RecordKind kind, uint8_t sub) {
 
 void advance() { replay.has_pending = next_record(replay.cursor, replay.pending); }
 
-// The recording is used up while the game goes on: it was cut short (a run that was killed).
+// The recording is used up while the game goes on: it was cut short (a run that was killed, a
+// damaged last chunk), or the run was ended there.
 [[noreturn]] void recording_ends() {
+    // The end mark with the game going on: the run was ended there from outside (the window
+    // closed, a signal), and the recording is whole.
+    if (replay.file.has_end && replay.file.cut_at == 0)
+        leave(ReplayOutcome::stopped, replay.verify ? "" : "the run ended here");
     const std::size_t at = replay.file.cut_at ? replay.file.cut_at : replay.file.size;
     leave(ReplayOutcome::cut_short, replay.path + " is cut short at byte " + std::to_string(at) + ", " + where());
 }
