@@ -1,6 +1,6 @@
 # A recorded game watched again in the real window, twice as fast, while keys are pressed at it:
 # the level-complete screen and the final score come up as they were recorded, and the replay
-# ends by itself. Esc stops a second replay at once.
+# ends by itself. Space pauses and resumes it. Esc stops a second replay at once.
 source "$(dirname "$0")/lib.sh"
 recording=$SOURCE_DIR/tests/data/recordings/whole-game.krec
 summary=$("$GAME" --verify "$recording") || fail "the recording does not verify: $summary"
@@ -9,8 +9,8 @@ score=$(echo "$summary" | grep -o 'with a score of [0-9]*' | grep -o '[0-9]*$')
 
 start_x 1024x768
 start_game /W --replay "$recording" --speed 2
-# Real keys reach nothing but Esc.
-press Return Left Right p space h
+# Real keys reach nothing of the game; Space twice pauses the replay and plays it on.
+press Return p h space space
 xdotool keydown Up
 poll_until screen_shows "C O M P L E T E" || fail "the replay shows no level complete"
 xdotool keyup Up
