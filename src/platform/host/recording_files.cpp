@@ -83,8 +83,6 @@ bool host_open_recording(const std::string& path, const std::string& not_this, R
                other.st_ino == info.st_ino) {
         // Each game ends by writing that file: the run's recording would be replaced by one game.
         error = "cannot record to " + path + ": it is where every run keeps its last game";
-    } else if (S_ISFIFO(info.st_mode)) {
-        error = "cannot record to " + path + ": it is a FIFO";
     }
     if (!error.empty()) {
         ::close(fd);

@@ -21,8 +21,8 @@ struct RecordingSink {
     bool started = false;  // truncated and written to
     std::string path;
 };
-// Opens the file for writing; false with a reason when it cannot be written, is a directory or is
-// the same file as `not_this` (which need not exist).
+// Opens the file for writing; false with a reason when it cannot be written, is a directory, is a
+// FIFO nobody reads (never waited on) or is the same file as `not_this` (which need not exist).
 bool host_open_recording(const std::string& path, const std::string& not_this, RecordingSink& sink, std::string& error);
 // Writes bytes at the end; the first write empties the file first. False (errno set) on any failure.
 bool host_write_recording(RecordingSink& sink, const uint8_t* data, std::size_t size);
