@@ -1,8 +1,10 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "scores/score_table.h"
 #include "shell/main_menu.h"
 #include "shell/options.h"
 #include "shell/play_back.h"
@@ -35,6 +37,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kelvaran: %s\n", error.c_str());
         return 1;
     }
+    // At the end of main or at the window's close button alike; after the recording's own end is registered,
+    // so that it runs first and the recording holds it.
+    std::atexit(save_scores_again_if_failed);
     start_up();
     main_menu();
     return 0;

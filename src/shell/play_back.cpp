@@ -5,6 +5,7 @@
 
 #include "flow/run_game.h"
 #include "platform/platform.h"
+#include "scores/score_table.h"
 #include "shell/main_menu.h"
 #include "shell/options.h"
 #include "shell/start_up.h"
@@ -19,9 +20,10 @@ int play_back() {
         return 1;
     }
     start_up();
-    if (kind == ReplayKind::whole_run)
+    if (kind == ReplayKind::whole_run) {
         main_menu();
-    else
+        save_scores_again_if_failed();
+    } else
         run_game();
     return sys_replay_finish();
 }
