@@ -129,16 +129,22 @@ protected:
 
     // --replay or --verify of the file, as main runs it; the status.
     int play(const std::filesystem::path& file, bool verify, FrameLog* frames = nullptr) {
+        ::testing::internal::CaptureStdout();
+        const int status = play_uncaptured(file, verify, frames);
+        summary = ::testing::internal::GetCapturedStdout();
+        return status;
+    }
+
+    // For a death test's child, which ends inside the replay: a capture begun there would leave
+    // its file in /tmp.
+    int play_uncaptured(const std::filesystem::path& file, bool verify, FrameLog* frames = nullptr) {
         // Nothing of this process's own clock, keys or seed may reach the replay.
         headless_reset(777);
         fresh_process();
         if (frames) headless_set_frame_watch([frames] { frames->watch(); });
         options = GameOptions{};
         (verify ? options.verify_path : options.replay_path) = file.string();
-        ::testing::internal::CaptureStdout();
-        const int status = play_back();
-        summary = ::testing::internal::GetCapturedStdout();
-        return status;
+        return play_back();
     }
 
     std::optional<ScoreFolder> folder;
@@ -254,7 +260,7 @@ TEST_F(RecordingTest, AReplayThatDiffersSaysWhereAndFails) {
         frame_chunk(encoder, out);
         const std::filesystem::path changed = folder->root() / (std::string(c.name) + ".krec");
         write_bytes(changed, out);
-        EXPECT_EXIT(play(changed, true), ::testing::ExitedWithCode(1), c.says) << c.name;
+        EXPECT_EXIT(play_uncaptured(changed, true), ::testing::ExitedWithCode(1), c.says) << c.name;
     }
 }
 
@@ -279,7 +285,7 @@ TEST_F(RecordingTest, ARecordingCutShortAtAChunkVerifiesUpToItsEnd) {
     bytes.resize(cut);
     const std::filesystem::path killed = folder->root() / "killed.krec";
     write_bytes(killed, bytes);
-    EXPECT_EXIT(play(killed, true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(play_uncaptured(killed, true), ::testing::ExitedWithCode(0), "");
     bytes.resize(cut - 1);
     write_bytes(killed, bytes);
     EXPECT_EQ(play(killed, true), 1);

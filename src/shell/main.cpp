@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("kelvaran %.*s\n", static_cast<int>(GAME_VERSION.size()), GAME_VERSION.data());
+        std::printf("kelvaran %.*s\n", static_cast<int>(BUILD_VERSION.size()), BUILD_VERSION.data());
         return 0;
     }
     // The /W search sees only what the options left.
