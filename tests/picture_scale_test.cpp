@@ -126,7 +126,11 @@ TEST(WindowScale, LargestMultipleThatFitsTheDesktopWithRoomForTheFrame) {
     const Case cases[] = {
         {0, 800, 600, 1},   {0, 640, 480, 1},   {0, 0, 0, 1},       {0, 1920, 1050, 1}, {0, 1920, 1200, 1},
         {0, 1616, 1248, 2}, {0, 1615, 1248, 1}, {0, 2560, 1400, 2}, {0, 3840, 2110, 3}, {0, 7680, 4320, 6},
-        {0, 1616, 1247, 1}, {3, 800, 600, 3},   {1, 3840, 2160, 1}, {6, 1024, 768, 6},  {9, 1024, 768, 6},
+        {0, 1616, 1247, 1}, {1, 3840, 2160, 1}, {2, 3840, 2110, 2}, {9, 7680, 4320, 6},
+        // More than the desktop holds: the most that fits.
+        {3, 800, 600, 1}, {3, 1024, 768, 1}, {3, 2560, 1440, 2}, {6, 1024, 768, 1},
+        // The desktop's size unknown: as asked.
+        {3, 0, 0, 3}, {9, 0, 0, 6},
     };
     for (const Case& c : cases)
         EXPECT_EQ(window_multiple_for(c.requested, c.w, c.h), c.multiple) << c.requested << " on " << c.w << "x" << c.h;
