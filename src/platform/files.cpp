@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/file_faults.h"
@@ -192,7 +194,10 @@ bool read_whole(const std::string& path, void* buffer, std::size_t size) {
     return left == 0;
 }
 
-bool write_atomically(const std::string& link, const void* data, std::size_t size) {
+// Fills the new file; false (errno set) when that failed.
+using Fill = std::function<bool(int fd)>;
+
+bool write_atomically(const std::string& link, const Fill& fill) {
     const std::string path = link_target(link);
     // Renaming over a directory fails anyway; a symlink to one must not be replaced by a file either.
     struct stat target {};
@@ -212,7 +217,7 @@ bool write_atomically(const std::string& link, const void* data, std::size_t siz
         forget_injected_failure();
         return false;
     }
-    bool ok = write_all(fd, data, size) && !injected(FILE_STEP_SYNC_FILE) && ::fsync(fd) == 0;
+    bool ok = fill(fd) && !injected(FILE_STEP_SYNC_FILE) && ::fsync(fd) == 0;
     if (!ok) files_note_error(errno);
     // Close even after a failure; a failed close can mean lost data, so it fails the save too.
     bool closed = ::close(fd) == 0 && !injected(FILE_STEP_CLOSE);
@@ -236,6 +241,19 @@ bool write_atomically(const std::string& link, const void* data, std::size_t siz
 }  // namespace
 
 uint64_t files_saved() { return saves; }
+
+bool files_write_copy(const std::string& path, std::FILE* source) {
+    if (journal_playing_back()) return false;
+    std::fflush(source);
+    std::rewind(source);
+    return write_atomically(path, [source](int fd) {
+        char block[16 * 1024];
+        for (std::size_t n; (n = std::fread(block, 1, sizeof block, source)) > 0;)
+            if (!write_all(fd, block, n)) return false;
+        if (std::ferror(source)) errno = EIO;
+        return !std::ferror(source);
+    });
+}
 
 void files_note_error(int error_number) { last_error = std::strerror(error_number); }
 
@@ -279,7 +297,7 @@ bool sys_write_file(const std::string& path, const void* data, std::size_t size)
         last_error.clear();
         return false;
     }
-    return write_atomically(path, data, size);
+    return write_atomically(path, [&](int fd) { return write_all(fd, data, size); });
 }
 
 bool sys_dir_exists(const std::string& path) {
