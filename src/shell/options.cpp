@@ -11,7 +11,7 @@ namespace {
 constexpr CommandOption OPTION_TABLE[] = {
     {"window", "", "Play in a window (the same as /W anywhere on the command line)."},
     {"fullscreen", "", "Play full screen, even when /W is given."},
-    {"scale", "N", "Open the window at N times 800x600 (1 to 6); by default the largest that fits."},
+    {"scale", "N", "Open the window at N times 800x600 (1 to 6, at most what fits); by default the largest that fits."},
     {"integer-scale", "", "Scale by whole multiples only, with black bars around the picture."},
     {"palette", "NAME", "Board colours: classic, deutan, protan, tritan or contrast."},
     {"wasd", "", "Let W, A, S and D move the player as the arrow keys do."},
