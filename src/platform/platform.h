@@ -104,8 +104,9 @@ bool sys_read_file(const std::string& path, void* buffer, std::size_t size);
 // holds either the old or the new bytes, never part of either. A symlink's target is replaced,
 // not the link. Always false in a replay, which writes nothing.
 bool sys_write_file(const std::string& path, const void* data, std::size_t size);
-// Advisory lock on the file (created if missing; a folder or a dangling link there locks the folder
-// instead), waited for at most max_seconds. A handle; -1 when not taken; -2 in a replay, which needs none.
+// Advisory lock on the file (created if missing; a folder of that name is locked itself, and a name
+// no file can take, such as a dangling link, gives way to its folder), waited for at most
+// max_seconds. A handle; -1 when not taken; -2 in a replay, which needs none.
 int sys_lock_file(const std::string& path, double max_seconds);
 // Releases a lock sys_lock_file took; a negative handle is ignored.
 void sys_unlock_file(int handle);

@@ -27,14 +27,16 @@ copy_tree() {
     echo "gitdir: $(git -C "$SOURCE" rev-parse --absolute-git-dir)" >"$1/.git"
 }
 # A packager's build: only the game and its documents, with a maintainer given, and flags of the
-# packager's own that already choose a fortify level.
+# packager's own that already choose a fortify level. Both builds run beside the other tests, at a
+# low priority and a quarter of the cores each, so the real-window tests still get their time.
+jobs=${KELVARAN_PACKAGE_JOBS:-$(($(nproc) / 4 > 0 ? $(nproc) / 4 : 1))}
 package_in() {
     local tree=$1
     copy_tree "$tree"
-    CXXFLAGS="-O2 -D_FORTIFY_SOURCE=3" cmake -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=Release -DKELVARAN_TESTS=OFF \
-        "-DKELVARAN_MAINTAINER=Kelvaran package test <package-test@kelvaran.test>" >"$tree.log" 2>&1 &&
-        cmake --build "$tree/build" -j"${KELVARAN_PACKAGE_JOBS:-4}" >>"$tree.log" 2>&1 &&
-        (cd "$tree/build" && cpack -B "$tree/out") >>"$tree.log" 2>&1 || fail "packaging in $tree: $(tail -20 "$tree.log")"
+    CXXFLAGS="-O2 -D_FORTIFY_SOURCE=3" nice -n 15 cmake -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=Release \
+        -DKELVARAN_TESTS=OFF "-DKELVARAN_MAINTAINER=Kelvaran package test <package-test@kelvaran.test>" >"$tree.log" 2>&1 &&
+        nice -n 15 cmake --build "$tree/build" -j"$jobs" >>"$tree.log" 2>&1 &&
+        (cd "$tree/build" && nice -n 15 cpack -B "$tree/out") >>"$tree.log" 2>&1 || fail "packaging in $tree: $(tail -20 "$tree.log")"
 }
 package_in "$WORK/first" &
 first=$!
