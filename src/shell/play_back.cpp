@@ -9,6 +9,7 @@
 #include "flow/run_game.h"
 #include "maze/game_state.h"
 #include "scores/name_entry.h"
+#include "scores/score_table.h"
 #include "shell/main_menu.h"
 #include "shell/start_up.h"
 
@@ -32,10 +33,12 @@ ReplayReport replay(ReplayKind kind, const std::string& name, std::string refusa
         std::memset(last_name, 0, sizeof last_name);
         game = GameState{};
         start_up();
-        if (kind == ReplayKind::whole_run)
+        if (kind == ReplayKind::whole_run) {
             main_menu();
-        else
+            save_scores_again_if_failed();
+        } else {
             run_game();
+        }
     });
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/common/random_state.h"
 #include "platform/host/exit_signals.h"
+#include "platform/host/file_saves.h"
 #include "platform/host/host.h"
 #include "platform/host/monotonic_clock.h"
 #include "platform/host/recording_files.h"
@@ -39,6 +40,7 @@ struct Writer {
     RecordingEncoder encoder;
     std::vector<uint8_t> bytes;  // framed and not yet written
     bool to_file = false;        // the run's recording, written as it goes once the game is up
+    std::FILE* file = nullptr;   // the game's recording: a temporary file
     uint64_t skip = 0;
     std::bitset<256> held;
     double flushed_at = -INFINITY;
@@ -92,6 +94,12 @@ void write_failed() {
 // The file is not touched until the game's screen is up: a mistaken --record harms nothing.
 void write_out(Writer& w) {
     frame_chunk(w.encoder, w.bytes);
+    if (w.file && !w.bytes.empty()) {
+        std::fwrite(w.bytes.data(), 1, w.bytes.size(), w.file);
+        std::fflush(w.file);
+        w.bytes.clear();
+        return;
+    }
     if (!w.to_file || w.bytes.empty() || !screen_is_up) return;
     if (!host_write_recording(run_sink, w.bytes.data(), w.bytes.size())) return write_failed();
     w.bytes.clear();
@@ -103,7 +111,7 @@ void put(Writer& w, JournalRecord r) {
     encode_record(w.encoder, r);
     const bool timed = r.kind == RecordKind::clock || r.kind == RecordKind::key;
     if (w.encoder.chunk.size() >= RECORDING_CHUNK_TARGET) frame_chunk(w.encoder, w.bytes);
-    if (w.to_file && (r.kind == RecordKind::mark || (timed && r.time >= w.flushed_at + FLUSH_SECONDS))) {
+    if ((w.to_file || w.file) && (r.kind == RecordKind::mark || (timed && r.time >= w.flushed_at + FLUSH_SECONDS))) {
         write_out(w);
         if (timed) w.flushed_at = r.time;
     }
@@ -500,6 +508,7 @@ void journal_reset() {
     end_run_recording();
     run_write_failed = false;
     screen_is_up = false;
+    if (game_writer.file) std::fclose(game_writer.file);
     game_writer = Writer{};
     replay = Replay{};
 }
@@ -653,8 +662,12 @@ bool sys_game_begins(void* state, std::size_t size, std::string_view game_versio
             differ("the random source at the start of the game");
         return false;
     }
+    if (game_writer.file) std::fclose(game_writer.file);
     game_writer = Writer{};
     game_writer.on = true;
+    // The game's recording goes to an unnamed temporary file as it is made, so a long game costs no
+    // memory; in memory only when there is no temporary folder.
+    game_writer.file = std::tmpfile();
     game_writer.bytes = encode_recording_start(header_of(RECORDING_KIND_GAME, game_version));
     JournalRecord r = mark(MARK_GAME_BEGINS);
     r.number = random_seed();
@@ -685,6 +698,11 @@ void sys_game_ends(uint32_t score, int level, uint64_t left_checksum, const std:
     if (!game_writer.on) return;
     put(game_writer, mark(MARK_END));
     write_out(game_writer);
-    host_write_file(keep_path, game_writer.bytes.data(), game_writer.bytes.size());
+    if (game_writer.file) {
+        files_write_copy(keep_path, game_writer.file);
+        std::fclose(game_writer.file);
+    } else {
+        host_write_file(keep_path, game_writer.bytes.data(), game_writer.bytes.size());
+    }
     game_writer = Writer{};
 }
