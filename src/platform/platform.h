@@ -30,6 +30,12 @@ bool sys_open_screen(const ScreenRequest& request);
 void sys_set_window_icon();
 // Hides the mouse pointer over the game window.
 void sys_hide_pointer();
+// The options screen: true when the screen is a window whose size and scaling the game sets
+// (the desktop); the page fits the picture to itself.
+bool sys_screen_scales();
+// The options screen: shows the picture at `scale` x 800x600 (0: the largest that fits) and with or
+// without whole multiples only, from now on; a full screen keeps its size; harmless without a window.
+void sys_change_screen(int scale, bool integer_scale);
 
 // Drawing, by every screen. Immediate: all of it becomes visible within one display frame.
 // Whole screen to black, text cursor to row 1, column 1.
@@ -93,13 +99,16 @@ std::string sys_getenv(const char* name);
 void sys_hold_signals();
 void sys_release_signals();
 
-// Files, by the score table only. No result needs examining: failures leave the disk as it was.
+// Files, by the score table and the options file only. No result needs examining: failures leave the disk as it was.
 // The platform's path separator.
 inline constexpr char SYS_PATH_SEPARATOR = '/';
 // Length of a regular file in bytes; 0 when it is missing, not a regular file or unreadable.
 long sys_file_length(const std::string& path);
 // Reads exactly size bytes from the start of the file; false if that is impossible.
 bool sys_read_file(const std::string& path, void* buffer, std::size_t size);
+// The options file: reads a whole file of at most max_size bytes into text and returns its length
+// as sys_file_length does; text is "" unless all of it was read. Journalled as those two calls.
+long sys_read_small_file(const std::string& path, std::size_t max_size, std::string& text);
 // Replaces the file with these bytes atomically (temporary file, sync, rename): afterwards it
 // holds either the old or the new bytes, never part of either.
 bool sys_write_file(const std::string& path, const void* data, std::size_t size);

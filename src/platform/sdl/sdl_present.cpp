@@ -235,6 +235,16 @@ void present_toggle_fullscreen() {
     update_layout();
 }
 
+void present_change(int scale, bool whole_multiples) {
+    integer_scale = whole_multiples;
+    if (!(SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
+        const int multiple = window_multiple(scale);
+        SDL_SetWindowSize(window, SCREEN_WIDTH * multiple, SCREEN_HEIGHT * multiple);
+        size_window_in_pixels(window, scale);
+    }
+    update_layout();
+}
+
 void present_window_event(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_MINIMIZED:

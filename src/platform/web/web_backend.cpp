@@ -122,6 +122,10 @@ void backend_hide_pointer() {
     if (screen_open) web_hide_pointer();
 }
 
+// The page fits the picture to itself: the options screen offers no window size there.
+bool backend_screen_scales() { return false; }
+void backend_change_screen(int, bool) {}
+
 std::string backend_read_key() {
     service();
     // The game waits for a key: give the browser its turn instead of spinning.

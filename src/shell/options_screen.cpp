@@ -1,0 +1,155 @@
+#include "shell/options_screen.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/colors.h"
+#include "base/key_waits.h"
+#include "base/keys.h"
+#include "base/options.h"
+#include "base/options_file.h"
+#include "base/text.h"
+#include "platform/platform.h"
+#include "play/board_palette.h"
+
+namespace {
+
+constexpr std::string_view ARROW_UP = "\xFF\x48";
+constexpr std::string_view ARROW_DOWN = "\xFF\x50";
+constexpr std::string_view ARROW_RIGHT = "\xFF\x4D";
+
+constexpr int FIRST_ROW = 24;
+constexpr int ROW_STEP = 4;
+constexpr int LINE_WIDTH = 44;
+constexpr int STATUS_ROW = 52;
+
+enum class Setting { palette, wasd, scale, integer_scale };
+
+// The settings this screen offers: the window's only where the game sizes a window.
+std::vector<Setting> offered() {
+    std::vector<Setting> all{Setting::palette, Setting::wasd};
+    if (sys_screen_scales()) {
+        all.push_back(Setting::scale);
+        all.push_back(Setting::integer_scale);
+    }
+    return all;
+}
+
+const char* label(Setting setting) {
+    switch (setting) {
+        case Setting::palette:
+            return "Board colours";
+        case Setting::wasd:
+            return "W A S D move too";
+        case Setting::scale:
+            return "Window size";
+        case Setting::integer_scale:
+            return "Whole multiples only";
+    }
+    return "";
+}
+
+std::string value_text(Setting setting) {
+    switch (setting) {
+        case Setting::palette:
+            return options.palette;
+        case Setting::wasd:
+            return options.wasd ? "on" : "off";
+        case Setting::scale:
+            return options.scale == 0 ? "largest" : std::to_string(options.scale) + " x 800x600";
+        case Setting::integer_scale:
+            return options.integer_scale ? "on" : "off";
+    }
+    return "";
+}
+
+// "Board colours..................classic": the label, dots, the value at the right edge.
+std::string setting_line(Setting setting) {
+    std::string line = label(setting);
+    const std::string value = value_text(setting);
+    line.resize(LINE_WIDTH - value.size(), '.');
+    return line + value;
+}
+
+// The next (step 1) or previous (step -1) value, in the run and in what is remembered.
+void change(Setting setting, int step) {
+    RememberedOptions& kept = remembered_options;
+    switch (setting) {
+        case Setting::palette: {
+            const auto names = palette_names();
+            const auto at = std::find(names.begin(), names.end(), options.palette);
+            const auto count = static_cast<long>(names.size());
+            const long index = at == names.end() ? 0 : (at - names.begin() + step + count) % count;
+            options.palette = names[static_cast<std::size_t>(index)];
+            board_palette = *find_board_palette(options.palette);
+            kept.palette = options.palette;
+            break;
+        }
+        case Setting::wasd:
+            options.wasd = kept.wasd = !options.wasd;
+            break;
+        case Setting::scale:
+            // largest, 1, 2, ... 6, around.
+            options.scale = kept.scale = (options.scale + step + 7) % 7;
+            sys_change_screen(options.scale, options.integer_scale);
+            break;
+        case Setting::integer_scale:
+            options.integer_scale = kept.integer_scale = !options.integer_scale;
+            sys_change_screen(options.scale, options.integer_scale);
+            break;
+    }
+}
+
+void draw_settings(const std::vector<Setting>& settings, std::size_t chosen) {
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        sys_set_colors(i == chosen ? COLOR_YELLOW : COLOR_WHITE, COLOR_BLACK);
+        const int row = FIRST_ROW + ROW_STEP * static_cast<int>(i);
+        sys_locate(row, center_column(std::string(LINE_WIDTH, ' ')) - 2);
+        sys_print(i == chosen ? "\x10 " : "  ", false);
+        sys_print(setting_line(settings[i]), false);
+        sys_print(i == chosen ? " \x11" : "  ", true);
+    }
+}
+
+void draw_status(const std::string& status, uint32_t color) {
+    sys_set_colors(color, COLOR_BLACK);
+    print_centered(STATUS_ROW, std::string(TEXT_COLUMNS, ' '));
+    if (!status.empty()) print_centered(STATUS_ROW, status.substr(0, TEXT_COLUMNS));
+}
+
+void draw_options_screen(const std::vector<Setting>& settings, std::size_t chosen) {
+    sys_clear_screen();
+    sys_set_colors(COLOR_MAGENTA, COLOR_BLACK);
+    print_centered(18, "O     P     T     I     O     N     S");
+    sys_set_colors(COLOR_BLUE, COLOR_BLACK);
+    print_centered(19, std::string(60, '\xC4'));
+    print_centered(FIRST_ROW + ROW_STEP * 4, std::string(60, '\xC4'));
+    sys_set_colors(COLOR_CYAN, COLOR_BLACK);
+    print_centered(FIRST_ROW + ROW_STEP * 4 + 3, "\x18\x19 choose     \x1B\x1A or ENTER change     ESC back");
+    print_centered(FIRST_ROW + ROW_STEP * 4 + 5, "An option given when the game starts wins for that run only.");
+    draw_settings(settings, chosen);
+}
+
+}  // namespace
+
+void options_screen() {
+    const std::vector<Setting> settings = offered();
+    std::size_t chosen = 0;
+    draw_options_screen(settings, chosen);
+    for (;;) {
+        const std::string key = next_key();
+        if (key == KEY_ESC) return;
+        if (key == ARROW_UP || key == ARROW_DOWN) {
+            chosen = (chosen + (key == ARROW_UP ? settings.size() - 1 : 1)) % settings.size();
+            draw_settings(settings, chosen);
+        } else if (key == ARROW_RIGHT || key == KEY_ENTER || key == KEY_LEFT) {
+            change(settings[chosen], key == KEY_LEFT ? -1 : 1);
+            draw_settings(settings, chosen);
+            if (save_remembered_options())
+                draw_status("", COLOR_WHITE);
+            else
+                draw_status("Not remembered: " + options_file_path() + " cannot be written.", COLOR_RED);
+        }
+    }
+}
