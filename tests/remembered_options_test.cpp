@@ -163,6 +163,7 @@ TEST_F(OptionsFile, DamagedFilesWarnInOneLine) {
     };
     const std::vector<Damage> damages = {
         {"palette = deutan\ncolour = red\n", "line 2: unknown option 'colour'"},
+        {"wasd = \x1b[31mred\n", "line 1: wasd is on or off, not '?[31mred'"},
         {"\x89PNG\r\n\x1a\n" + std::string(200, '\x07'), "line 1: not name = value (and 2 more lines)"},
         {std::string(OPTIONS_FILE_MAX_BYTES + 1, '#'), "larger than 4096 bytes"},
     };
@@ -171,7 +172,7 @@ TEST_F(OptionsFile, DamagedFilesWarnInOneLine) {
         options = GameOptions{};
         std::string warning;
         take_remembered_options(false, warning);
-        EXPECT_EQ(warning, "the options file " + file().string() + ": " + damage.says + "; the defaults stand for it");
+        EXPECT_EQ(warning, "the options file " + file().string() + ": " + damage.says + "; the defaults stand for what cannot be read");
         EXPECT_EQ(warning.find('\n'), std::string::npos);
         EXPECT_FALSE(options.wasd);
         EXPECT_EQ(options.scale, 0);

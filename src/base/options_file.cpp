@@ -30,9 +30,10 @@ bool read_switch(std::string_view value, bool& out) {
     return false;
 }
 
+// A value as the warning shows it: bytes that are no printable ASCII read as '?'.
 std::string quoted(std::string_view text) {
     std::string out(1, '\'');
-    out.append(text);
+    for (char c : text) out += (c >= ' ' && c <= '~') ? c : '?';
     out += '\'';
     return out;
 }
@@ -145,7 +146,7 @@ void take_remembered_options(bool view_only, std::string& warning) {
         problem = "cannot be read";
     else
         parse_options_file(text, remembered_options, problem);
-    if (!problem.empty()) warning = "the options file " + path + ": " + problem + "; the defaults stand for it";
+    if (!problem.empty()) warning = "the options file " + path + ": " + problem + "; the defaults stand for what cannot be read";
 
     const RememberedOptions& r = remembered_options;
     if (!given("palette")) options.palette = r.palette;

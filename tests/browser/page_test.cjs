@@ -232,7 +232,7 @@ async function loseEveryLife(page) {
 }
 
 // IDBFS keeps each file as a record of the database named for its mount point.
-function storedScoreFile(page) {
+function storedScoreFile(page, file = FILE) {
   return page.evaluate((file) => new Promise((resolve, reject) => {
     const open = indexedDB.open('/home/web_user');
     open.onerror = () => reject(open.error);
@@ -244,7 +244,7 @@ function storedScoreFile(page) {
       };
       request.onerror = () => reject(request.error);
     };
-  }), FILE);
+  }), file);
 }
 
 function expectedScoreFile(score) {
@@ -338,6 +338,30 @@ async function main() {
     console.log('ok: high-score screen after a reload');
     await page.keyboard.press('Escape');
     await expectScreen(page, title);
+
+    // The options screen: a palette chosen there is kept in the browser's storage; one in the query
+    // wins for that load only; the page offers no window size.
+    await page.keyboard.press('o');
+    const offered = await screenShows(page, /Board colours\.+classic/);
+    if (offered.includes('Window size')) fail(`the page offers a window size:\n${offered}`);
+    await page.keyboard.press('ArrowRight');
+    await screenShows(page, /Board colours\.+deutan/);
+    await page.keyboard.press('Escape');
+    await expectScreen(page, title);
+    const optionsFile = '/home/web_user/.config/kelvaran/options';
+    await pollUntil('the options in IndexedDB', async () => {
+      const kept = await storedScoreFile(page, optionsFile);
+      return kept && Buffer.from(kept).toString('latin1').includes('palette = deutan\n');
+    });
+    for (const [query, shown] of [['&palette=protan', 'protan'], ['', 'deutan']]) {
+      await page.goto(`${address}?seed=${SEED}${query}`);
+      await expectScreen(page, title);
+      await page.keyboard.press('o');
+      await screenShows(page, new RegExp(`Board colours\\.+${shown}`));
+      await page.keyboard.press('Escape');
+      await expectScreen(page, title);
+    }
+    console.log('ok: the options screen remembers the palette; the query wins for its load');
     await page.keyboard.press('Escape');
     await pollUntil('the page saying the game ended',
                     () => page.evaluate(() => !document.getElementById('ended').hidden));
