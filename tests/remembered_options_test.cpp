@@ -172,7 +172,8 @@ TEST_F(OptionsFile, DamagedFilesWarnInOneLine) {
         options = GameOptions{};
         std::string warning;
         take_remembered_options(false, warning);
-        EXPECT_EQ(warning, "the options file " + file().string() + ": " + damage.says + "; the defaults stand for what cannot be read");
+        EXPECT_EQ(warning, "the options file " + file().string() + ": " + damage.says +
+                               "; the defaults stand for what cannot be read");
         EXPECT_EQ(warning.find('\n'), std::string::npos);
         EXPECT_FALSE(options.wasd);
         EXPECT_EQ(options.scale, 0);
@@ -332,7 +333,11 @@ TEST_F(OptionsScreen, KeysChangeTheRunAndTheFile) {
     EXPECT_EQ(setting_line(2), "Window size......................6 x 800x600");
     EXPECT_EQ(setting_color(0), COLOR_YELLOW);
 
-    run({LEFT});
+    // A desktop that fits 3 x: the sizes go round from 3 to "largest".
+    headless_set_window_scales(3);
+    run({DOWN, DOWN, LEFT, LEFT, LEFT, UP, UP, LEFT});
+    EXPECT_EQ(options.scale, 3);  // 6 (not offered here) -> 1 -> largest -> 3
+    EXPECT_EQ(headless_screen_request().scale, 3);
     EXPECT_EQ(options.palette, "contrast");
     EXPECT_EQ(board_palette.trail, find_board_palette("contrast")->trail);
     EXPECT_EQ(setting_line(0), "Board colours.......................contrast");
@@ -341,7 +346,7 @@ TEST_F(OptionsScreen, KeysChangeTheRunAndTheFile) {
 
 // The page sizes its picture itself: only the palette and WASD are offered there.
 TEST_F(OptionsScreen, WithoutAWindowOnlyTwoSettings) {
-    headless_set_screen_scales(false);
+    headless_set_window_scales(0);
     run({DOWN, DOWN, "\r"});
     EXPECT_EQ(screen_row(32).find_first_not_of(' '), std::string::npos);
     EXPECT_EQ(screen_row(36).find_first_not_of(' '), std::string::npos);

@@ -146,7 +146,8 @@ void take_remembered_options(bool view_only, std::string& warning) {
         problem = "cannot be read";
     else
         parse_options_file(text, remembered_options, problem);
-    if (!problem.empty()) warning = "the options file " + path + ": " + problem + "; the defaults stand for what cannot be read";
+    if (!problem.empty())
+        warning = "the options file " + path + ": " + problem + "; the defaults stand for what cannot be read";
 
     const RememberedOptions& r = remembered_options;
     if (!given("palette")) options.palette = r.palette;

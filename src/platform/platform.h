@@ -30,9 +30,9 @@ bool sys_open_screen(const ScreenRequest& request);
 void sys_set_window_icon();
 // Hides the mouse pointer over the game window.
 void sys_hide_pointer();
-// The options screen: true when the screen is a window whose size and scaling the game sets
-// (the desktop); the page fits the picture to itself.
-bool sys_screen_scales();
+// The options screen: the largest multiple of 800x600 a window may take on this desktop (1 to 6);
+// 0 when the game sizes no window (the page fits the picture to itself).
+int sys_window_scales();
 // The options screen: shows the picture at `scale` x 800x600 (0: the largest that fits) and with or
 // without whole multiples only, from now on; a full screen keeps its size; harmless without a window.
 void sys_change_screen(int scale, bool integer_scale);

@@ -32,7 +32,7 @@ void sys_hide_pointer() {
 }
 
 // Only what the viewer sees: nothing the game asks depends on it, so it needs no journal.
-bool sys_screen_scales() { return !journal_verifying() && backend_screen_scales(); }
+int sys_window_scales() { return journal_verifying() ? 0 : backend_window_scales(); }
 
 void sys_change_screen(int scale, bool integer_scale) {
     if (!journal_verifying()) backend_change_screen(scale, integer_scale);

@@ -29,7 +29,7 @@ enum class Setting { palette, wasd, scale, integer_scale };
 // The settings this screen offers: the window's only where the game sizes a window.
 std::vector<Setting> offered() {
     std::vector<Setting> all{Setting::palette, Setting::wasd};
-    if (sys_screen_scales()) {
+    if (sys_window_scales() > 0) {
         all.push_back(Setting::scale);
         all.push_back(Setting::integer_scale);
     }
@@ -89,11 +89,13 @@ void change(Setting setting, int step) {
         case Setting::wasd:
             options.wasd = kept.wasd = !options.wasd;
             break;
-        case Setting::scale:
-            // largest, 1, 2, ... 6, around.
-            options.scale = kept.scale = (options.scale + step + 7) % 7;
+        case Setting::scale: {
+            // largest, 1, 2, ... up to what the desktop fits, around.
+            const int choices = sys_window_scales() + 1;
+            options.scale = kept.scale = (options.scale + step + choices) % choices;
             sys_change_screen(options.scale, options.integer_scale);
             break;
+        }
         case Setting::integer_scale:
             options.integer_scale = kept.integer_scale = !options.integer_scale;
             sys_change_screen(options.scale, options.integer_scale);

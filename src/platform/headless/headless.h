@@ -49,7 +49,7 @@ std::size_t headless_queued_keys();
 bool headless_screen_open();
 // What start_up asked sys_open_screen for, with the scale and integer scaling sys_change_screen set since.
 const ScreenRequest& headless_screen_request();
-// Whether the screen reads as a window the game sizes (the desktop, the default) or not (the page).
-void headless_set_screen_scales(bool scales);
+// What sys_window_scales answers: 6 unless set; 0 stands for the page, which sizes no window.
+void headless_set_window_scales(int largest);
 bool headless_pointer_hidden();
 bool headless_icon_set();

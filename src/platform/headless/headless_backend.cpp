@@ -36,7 +36,7 @@ uint64_t polls_since_move = 0;
 std::function<void(HeadlessWait)> driver;
 std::function<void()> frame_watch;
 bool screen_open = false, pointer_hidden = false, icon_set = false;
-bool screen_scales = true;
+int window_scales = 6;
 ScreenRequest screen_request;
 
 // The string a real keyboard with a US layout queues for a key going down.
@@ -124,7 +124,7 @@ void headless_reset(uint64_t seed) {
     frame_watch = nullptr;
     screen_open = pointer_hidden = icon_set = false;
     screen_request = ScreenRequest{};
-    screen_scales = true;
+    window_scales = 6;
     pause_request_drop();
     random_stop_tape();
     sys_seed_random(seed);
@@ -171,11 +171,11 @@ bool backend_open_screen(const ScreenRequest& request) {
     return true;
 }
 
-void headless_set_screen_scales(bool scales) { screen_scales = scales; }
+void headless_set_window_scales(int largest) { window_scales = largest; }
 
 void backend_set_window_icon() { icon_set = true; }
 
-bool backend_screen_scales() { return screen_scales; }
+int backend_window_scales() { return window_scales; }
 
 void backend_change_screen(int scale, bool integer_scale) {
     screen_request.scale = scale;

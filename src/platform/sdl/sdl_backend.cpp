@@ -26,6 +26,7 @@
 #include "platform/sdl/sdl_trace.h"
 #include "platform/sdl/sdl_video_driver.h"
 #include "platform/sdl/sdl_virtual_pad.h"
+#include "platform/sdl/sdl_window_size.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ void backend_hide_pointer() {
     if (window) SDL_ShowCursor(SDL_DISABLE);
 }
 
-bool backend_screen_scales() { return window != nullptr; }
+int backend_window_scales() { return window ? window_multiple(0) : 0; }
 
 void backend_change_screen(int scale, bool integer_scale) {
     if (window) present_change(scale, integer_scale);

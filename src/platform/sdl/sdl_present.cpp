@@ -237,10 +237,12 @@ void present_toggle_fullscreen() {
 
 void present_change(int scale, bool whole_multiples) {
     integer_scale = whole_multiples;
-    if (!(SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
+    // Full screen, SDL keeps the size for when the window comes back; a maximised window stays so.
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if (!(flags & SDL_WINDOW_MAXIMIZED)) {
         const int multiple = window_multiple(scale);
         SDL_SetWindowSize(window, SCREEN_WIDTH * multiple, SCREEN_HEIGHT * multiple);
-        size_window_in_pixels(window, scale);
+        if (!(flags & SDL_WINDOW_FULLSCREEN)) size_window_in_pixels(window, scale);
     }
     update_layout();
 }

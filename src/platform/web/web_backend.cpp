@@ -123,7 +123,7 @@ void backend_hide_pointer() {
 }
 
 // The page fits the picture to itself: the options screen offers no window size there.
-bool backend_screen_scales() { return false; }
+int backend_window_scales() { return 0; }
 void backend_change_screen(int, bool) {}
 
 std::string backend_read_key() {
