@@ -7,18 +7,24 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/colors.h"
+#include "base/keys.h"
 #include "base/options.h"
 #include "base/options_file.h"
+#include "base/version.h"
 #include "platform/common/screen_buffer.h"
 #include "platform/headless/headless.h"
+#include "platform/journal/journal.h"
 #include "play/board_palette.h"
 #include "score_fixtures.h"
 #include "screen_reader.h"
 #include "shell/main_menu.h"
 #include "shell/options_screen.h"
+#include "shell/play_back.h"
+#include "shell/start_up.h"
 
 namespace {
 
@@ -344,14 +350,17 @@ TEST_F(OptionsScreen, KeysChangeTheRunAndTheFile) {
     EXPECT_NE(read().find("palette = contrast\n"), std::string::npos);
 }
 
-// The page sizes its picture itself: only the palette and WASD are offered there.
-TEST_F(OptionsScreen, WithoutAWindowOnlyTwoSettings) {
+// The page sizes its picture itself: the window's rows say so and take no change, but stay in
+// their places, so keys recorded on one machine reach the same rows on another.
+TEST_F(OptionsScreen, WithoutAWindowTheWindowRowsStayButChangeNothing) {
     headless_set_window_scales(0);
-    run({DOWN, DOWN, "\r"});
-    EXPECT_EQ(screen_row(32).find_first_not_of(' '), std::string::npos);
-    EXPECT_EQ(screen_row(36).find_first_not_of(' '), std::string::npos);
-    EXPECT_EQ(options.palette, "deutan");
+    run({DOWN, DOWN, "\r", DOWN, LEFT, DOWN, RIGHT});
+    EXPECT_EQ(setting_line(2), "Window size.....................desktop only");
+    EXPECT_EQ(setting_line(3), "Whole multiples only............desktop only");
     EXPECT_EQ(options.scale, 0);
+    EXPECT_FALSE(options.integer_scale);
+    EXPECT_EQ(options.palette, "deutan");
+    EXPECT_EQ(read(), options_file_text(RememberedOptions{"deutan", false, 0, false}));
 }
 
 // A file that cannot be written is said on the screen; the run still takes the change.
@@ -363,6 +372,46 @@ TEST_F(OptionsScreen, ASaveThatFailsIsSaid) {
     const std::string status = screen_row(52);
     EXPECT_NE(status.find("Not remembered: " + file().string() + " cannot be written."), std::string::npos) << status;
     EXPECT_EQ(screen_text_cell(52, static_cast<int>(status.find('N')) + 1).foreground, COLOR_RED);
+}
+
+// A run that changes options on a desktop verifies where no window is, and writes nothing there:
+// the keys reach the same rows, and WASD, which changes what the game asks, is toggled alike.
+TEST_F(OptionsScreen, ARunThroughTheOptionsVerifiesWithoutAWindow) {
+    ScoreFolder scores;
+    const fs::path recording = base / "run.krec";
+    std::string error;
+    ASSERT_TRUE(sys_record_run(recording.string(), GAME_VERSION, error)) << error;
+    int titles = 0;
+    bool walked = false, chosen = false;
+    headless_set_driver([&](HeadlessWait why) {
+        const double now = headless_now();
+        if (why == HeadlessWait::idle) {
+            if (!walked) headless_hold(SC_D, now + 0.05, now + 1.0);
+            if (!walked) headless_hold(SC_ESCAPE, now + 1.5, now + 1.7);
+            walked = true;
+        } else if (screen_text(27, 44, 13) == "KELVARAN 1.02") {
+            headless_press(titles == 0 ? "o" : titles == 1 ? "\r" : "\x1b", now + 0.3);
+            ++titles;
+        } else if (screen_row(18).find("O     P     T     I     O     N     S") != std::string::npos) {
+            if (std::exchange(chosen, true)) return;
+            double t = now;
+            for (const char* key : {DOWN, DOWN, DOWN, "\r", UP, UP, "\r", "\x1b"}) headless_press(key, t += 0.2);
+        } else {
+            headless_press("\r", now + 0.3);
+        }
+    });
+    start_up();
+    main_menu();
+    journal_reset();
+    EXPECT_TRUE(walked);
+    EXPECT_TRUE(same(remembered_options, RememberedOptions{"classic", true, 0, true}));
+
+    fs::remove(file());
+    headless_reset(777);
+    options = GameOptions{};
+    const ReplayReport report = verify_recording("run.krec", file_bytes(recording));
+    EXPECT_EQ(report.outcome, ReplayOutcome::as_recorded) << report.message;
+    EXPECT_FALSE(fs::exists(file()));
 }
 
 }  // namespace

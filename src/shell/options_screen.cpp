@@ -1,8 +1,8 @@
 #include "shell/options_screen.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
-#include <vector>
 
 #include "base/colors.h"
 #include "base/key_waits.h"
@@ -26,15 +26,14 @@ constexpr int STATUS_ROW = 52;
 
 enum class Setting { palette, wasd, scale, integer_scale };
 
-// The settings this screen offers: the window's only where the game sizes a window.
-std::vector<Setting> offered() {
-    std::vector<Setting> all{Setting::palette, Setting::wasd};
-    if (sys_window_scales() > 0) {
-        all.push_back(Setting::scale);
-        all.push_back(Setting::integer_scale);
-    }
-    return all;
-}
+// Always the same four rows, so the keys that reach one do the same wherever a recording of them
+// is replayed; where the game sizes no window (the page) the window's two read as not here.
+constexpr Setting SETTINGS[] = {Setting::palette, Setting::wasd, Setting::scale, Setting::integer_scale};
+constexpr std::size_t SETTING_COUNT = std::size(SETTINGS);
+
+bool window_setting(Setting setting) { return setting == Setting::scale || setting == Setting::integer_scale; }
+
+bool offered(Setting setting) { return !window_setting(setting) || sys_window_scales() > 0; }
 
 const char* label(Setting setting) {
     switch (setting) {
@@ -51,6 +50,7 @@ const char* label(Setting setting) {
 }
 
 std::string value_text(Setting setting) {
+    if (!offered(setting)) return "desktop only";
     switch (setting) {
         case Setting::palette:
             return options.palette;
@@ -103,13 +103,13 @@ void change(Setting setting, int step) {
     }
 }
 
-void draw_settings(const std::vector<Setting>& settings, std::size_t chosen) {
-    for (std::size_t i = 0; i < settings.size(); ++i) {
+void draw_settings(std::size_t chosen) {
+    for (std::size_t i = 0; i < SETTING_COUNT; ++i) {
         sys_set_colors(i == chosen ? COLOR_YELLOW : COLOR_WHITE, COLOR_BLACK);
         const int row = FIRST_ROW + ROW_STEP * static_cast<int>(i);
         sys_locate(row, center_column(std::string(LINE_WIDTH, ' ')) - 2);
         sys_print(i == chosen ? "\x10 " : "  ", false);
-        sys_print(setting_line(settings[i]), false);
+        sys_print(setting_line(SETTINGS[i]), false);
         sys_print(i == chosen ? " \x11" : "  ", true);
     }
 }
@@ -120,7 +120,7 @@ void draw_status(const std::string& status, uint32_t color) {
     if (!status.empty()) print_centered(STATUS_ROW, status.substr(0, TEXT_COLUMNS));
 }
 
-void draw_options_screen(const std::vector<Setting>& settings, std::size_t chosen) {
+void draw_options_screen(std::size_t chosen) {
     sys_clear_screen();
     sys_set_colors(COLOR_MAGENTA, COLOR_BLACK);
     print_centered(18, "O     P     T     I     O     N     S");
@@ -130,24 +130,24 @@ void draw_options_screen(const std::vector<Setting>& settings, std::size_t chose
     sys_set_colors(COLOR_CYAN, COLOR_BLACK);
     print_centered(FIRST_ROW + ROW_STEP * 4 + 3, "\x18\x19 choose     \x1B\x1A or ENTER change     ESC back");
     print_centered(FIRST_ROW + ROW_STEP * 4 + 5, "An option given when the game starts wins for that run only.");
-    draw_settings(settings, chosen);
+    draw_settings(chosen);
 }
 
 }  // namespace
 
 void options_screen() {
-    const std::vector<Setting> settings = offered();
     std::size_t chosen = 0;
-    draw_options_screen(settings, chosen);
+    draw_options_screen(chosen);
     for (;;) {
         const std::string key = next_key();
         if (key == KEY_ESC) return;
         if (key == ARROW_UP || key == ARROW_DOWN) {
-            chosen = (chosen + (key == ARROW_UP ? settings.size() - 1 : 1)) % settings.size();
-            draw_settings(settings, chosen);
+            chosen = (chosen + (key == ARROW_UP ? SETTING_COUNT - 1 : 1)) % SETTING_COUNT;
+            draw_settings(chosen);
         } else if (key == ARROW_RIGHT || key == KEY_ENTER || key == KEY_LEFT) {
-            change(settings[chosen], key == KEY_LEFT ? -1 : 1);
-            draw_settings(settings, chosen);
+            if (!offered(SETTINGS[chosen])) continue;
+            change(SETTINGS[chosen], key == KEY_LEFT ? -1 : 1);
+            draw_settings(chosen);
             if (save_remembered_options())
                 draw_status("", COLOR_WHITE);
             else

@@ -343,7 +343,7 @@ async function main() {
     // wins for that load only; the page offers no window size.
     await page.keyboard.press('o');
     const offered = await screenShows(page, /Board colours\.+classic/);
-    if (offered.includes('Window size')) fail(`the page offers a window size:\n${offered}`);
+    if (!/Window size\.+desktop only/.test(offered)) fail(`the page offers a window size:\n${offered}`);
     await page.keyboard.press('ArrowRight');
     await screenShows(page, /Board colours\.+deutan/);
     await page.keyboard.press('Escape');
