@@ -129,7 +129,7 @@ void draw_options_screen(std::size_t chosen) {
     print_centered(FIRST_ROW + ROW_STEP * 4, std::string(60, '\xC4'));
     sys_set_colors(COLOR_CYAN, COLOR_BLACK);
     print_centered(FIRST_ROW + ROW_STEP * 4 + 3, "\x18\x19 choose     \x1B\x1A or ENTER change     ESC back");
-    print_centered(FIRST_ROW + ROW_STEP * 4 + 5, "An option given when the game starts wins for that run only.");
+    print_centered(FIRST_ROW + ROW_STEP * 4 + 5, "Each change shows at once and is remembered for the next start.");
     draw_settings(chosen);
 }
 
@@ -148,10 +148,13 @@ void options_screen() {
             if (!offered(SETTINGS[chosen])) continue;
             change(SETTINGS[chosen], key == KEY_LEFT ? -1 : 1);
             draw_settings(chosen);
+            const std::string path = options_file_path();
             if (save_remembered_options())
                 draw_status("", COLOR_WHITE);
+            else if (path.empty())
+                draw_status("Not remembered: no home folder to keep it in.", COLOR_RED);
             else
-                draw_status("Not remembered: " + options_file_path() + " cannot be written.", COLOR_RED);
+                draw_status("Not remembered: " + path + " cannot be written.", COLOR_RED);
         }
     }
 }
