@@ -230,6 +230,14 @@ TEST_F(OptionsFile, SaveMakesTheFoldersAndReplacesTheFile) {
     EXPECT_EQ(read(), options_file_text(remembered_options));
     // Nothing is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 1);
+
+    // Under HOME the game makes .config and its own folder, never a missing HOME itself.
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_FALSE(save_remembered_options());
+    EXPECT_FALSE(fs::exists(base / "home"));
+    fs::create_directory(base / "home");
+    ASSERT_TRUE(save_remembered_options());
+    EXPECT_TRUE(fs::is_regular_file(base / "home" / ".config" / "kelvaran" / "options"));
 }
 
 // Two games saving at the same moment: every read, during and after, finds one of the two whole.

@@ -1,6 +1,7 @@
 #include "base/options_file.h"
 
 #include <charconv>
+#include <optional>
 
 #include "base/options.h"
 #include "platform/platform.h"
@@ -65,13 +66,38 @@ const char* switch_text(bool on) { return on ? "on" : "off"; }
 
 bool given(std::string_view name) { return named_on_command_line(options, name); }
 
-// The folders above the file, each made if missing: below HOME only what the game names.
-bool make_options_folder(const std::string& path) {
-    const std::size_t last = path.rfind(SYS_PATH_SEPARATOR);
-    if (last == std::string::npos || last == 0) return false;
-    const std::string folder = path.substr(0, last);
+// Where the file goes: `root` must exist already (HOME, which the game never makes), the folders
+// of `below` are made when missing; an absolute XDG_CONFIG_HOME is all `below`, as the base
+// directory rules allow.
+struct OptionsPlace {
+    std::string root;
+    std::string below;
+};
+
+std::optional<OptionsPlace> options_place() {
+    std::string tail;
+    for (const char* part : {"kelvaran", "options"}) {
+        tail += SYS_PATH_SEPARATOR;
+        tail += part;
+    }
+    const std::string config_home = sys_getenv("XDG_CONFIG_HOME");
+    // A relative XDG_CONFIG_HOME is to be ignored, as the base directory rules say.
+    if (!config_home.empty() && config_home[0] == SYS_PATH_SEPARATOR) return OptionsPlace{"", config_home + tail};
+    const std::string home = sys_getenv("HOME");
+    if (home.empty() || home[0] != SYS_PATH_SEPARATOR) return std::nullopt;
+    return OptionsPlace{home, ".config" + tail};
+}
+
+std::string joined(const OptionsPlace& place) {
+    return place.root.empty() ? place.below : place.root + SYS_PATH_SEPARATOR + place.below;
+}
+
+bool make_options_folder(const OptionsPlace& place) {
+    const std::string path = joined(place);
+    const std::string folder = path.substr(0, path.rfind(SYS_PATH_SEPARATOR));
     if (sys_dir_exists(folder)) return true;
-    for (std::size_t cut = folder.find(SYS_PATH_SEPARATOR, 1); cut != std::string::npos;
+    const std::size_t first = place.root.empty() ? 1 : place.root.size() + 1;
+    for (std::size_t cut = folder.find(SYS_PATH_SEPARATOR, first); cut != std::string::npos;
          cut = folder.find(SYS_PATH_SEPARATOR, cut + 1)) {
         const std::string prefix = folder.substr(0, cut);
         if (!sys_dir_exists(prefix) && !sys_make_dir(prefix)) return false;
@@ -117,20 +143,8 @@ std::string options_file_text(const RememberedOptions& remembered) {
 }
 
 std::string options_file_path() {
-    std::string tail;
-    for (const char* part : {"kelvaran", "options"}) {
-        tail += SYS_PATH_SEPARATOR;
-        tail += part;
-    }
-    const std::string config_home = sys_getenv("XDG_CONFIG_HOME");
-    // A relative XDG_CONFIG_HOME is to be ignored, as the base directory rules say.
-    if (!config_home.empty() && config_home[0] == SYS_PATH_SEPARATOR) return config_home + tail;
-    const std::string home = sys_getenv("HOME");
-    if (home.empty() || home[0] != SYS_PATH_SEPARATOR) return "";
-    std::string path = home;
-    path += SYS_PATH_SEPARATOR;
-    path += ".config";
-    return path + tail;
+    const std::optional<OptionsPlace> place = options_place();
+    return place ? joined(*place) : "";
 }
 
 void take_remembered_options(bool view_only, std::string& warning) {
@@ -158,8 +172,8 @@ void take_remembered_options(bool view_only, std::string& warning) {
 }
 
 bool save_remembered_options() {
-    const std::string path = options_file_path();
-    if (path.empty() || !make_options_folder(path)) return false;
+    const std::optional<OptionsPlace> place = options_place();
+    if (!place || !make_options_folder(*place)) return false;
     const std::string text = options_file_text(remembered_options);
-    return sys_write_file(path, text.data(), text.size());
+    return sys_write_file(joined(*place), text.data(), text.size());
 }
