@@ -378,7 +378,7 @@ TEST_F(OptionsScreen, ASaveThatFailsIsSaid) {
     run({DOWN, "\r"});
     EXPECT_TRUE(options.wasd);
     const std::string status = screen_row(52);
-    EXPECT_NE(status.find("Not remembered: " + file().string() + " cannot be written."), std::string::npos) << status;
+    EXPECT_NE(status.find("Not remembered: " + file().string() + ": "), std::string::npos) << status;
     EXPECT_EQ(screen_text_cell(52, static_cast<int>(status.find('N')) + 1).foreground, COLOR_RED);
 }
 

@@ -157,7 +157,7 @@ void take_remembered_options(bool view_only, std::string& warning) {
     if (length > static_cast<long>(OPTIONS_FILE_MAX_BYTES))
         problem = "larger than " + std::to_string(OPTIONS_FILE_MAX_BYTES) + " bytes";
     else if (length > 0 && text.empty())
-        problem = "cannot be read";
+        problem = "cannot be read: " + sys_file_error();
     else
         parse_options_file(text, remembered_options, problem);
     if (!problem.empty())

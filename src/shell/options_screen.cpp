@@ -149,12 +149,15 @@ void options_screen() {
             change(SETTINGS[chosen], key == KEY_LEFT ? -1 : 1);
             draw_settings(chosen);
             const std::string path = options_file_path();
-            if (save_remembered_options())
+            if (save_remembered_options()) {
                 draw_status("", COLOR_WHITE);
-            else if (path.empty())
+            } else if (path.empty()) {
                 draw_status("Not remembered: no home folder to keep it in.", COLOR_RED);
-            else
-                draw_status("Not remembered: " + path + " cannot be written.", COLOR_RED);
+            } else {
+                // A replay writes nothing on purpose, and says nothing of it.
+                const std::string why = sys_file_error();
+                draw_status(why.empty() ? "" : "Not remembered: " + path + ": " + why, COLOR_RED);
+            }
         }
     }
 }
