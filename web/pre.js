@@ -121,11 +121,12 @@ Module.kelvaran = {
       return;
     }
     this.storing = true;
+    // What was saved is in the page's memory now, whether or not IndexedDB takes it.
+    Module.kelvaran.recordings.showButtons();
     FS.syncfs(false, (error) => {
       this.storing = false;
       if (error) console.warn('Kelvaran: the high scores could not be stored:', error);
       if (Module.onStored) Module.onStored(error);
-      Module.kelvaran.recordings.showButtons();
       if (this.storeAgain) {
         this.storeAgain = false;
         this.storeFiles();
