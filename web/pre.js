@@ -35,6 +35,8 @@ Module.kelvaran = {
     this.image32 = new Uint32Array(this.image.data.buffer);
     // What the canvas shows, as the game's pixels; it starts black, as the framebuffer does.
     this.shown = new Uint32Array(canvas.width * canvas.height);
+    // A visit being recorded (?record) can be saved from now on.
+    this.recordings.showButtons();
     this.context.fillStyle = '#000';
     this.context.fillRect(0, 0, canvas.width, canvas.height);
     return true;

@@ -5,7 +5,7 @@
 // Recordings: the game just played, saved by the page's button, verifies with the native game at
 // the same score; a native recording replayed in the page shows the native replay's level-complete
 // screen cell for cell; hostile recordings get the native game's own message and the page goes on.
-// Usage: node page_test.cjs SITE_DIR TOOLS_DIR SOURCE_DIR (NODE_PATH finding puppeteer-core)
+// Usage: node page_test.cjs SITE_DIR TOOLS_DIR SOURCE_DIR GAME (NODE_PATH finding puppeteer-core)
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
@@ -13,7 +13,7 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 
-const [site, tools, source] = process.argv.slice(2);
+const [site, tools, source, game] = process.argv.slice(2);
 const {serve} = require(path.join(source, 'web', 'serve.cjs'));
 const {launch_chromium} = require('./chromium.cjs');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-browser-'));
@@ -21,7 +21,7 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-browser-'));
 const SEED = 1366;
 const TIMEOUT_MS = 30000;
 const FILE = '/home/web_user/.local/share/Kelvaran/Scores.dat';
-const GAME = path.resolve(tools, '..', 'kelvaran');
+const GAME = path.resolve(game);
 const RECORDINGS = path.join(source, 'tests', 'data', 'recordings');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -270,19 +270,19 @@ function expectedScoreFile(score) {
   return Buffer.concat(rows);
 }
 
-// The last game, saved as a download by the page's button (a click: no keyboard needed).
-async function saveLastGame(page) {
-  const folder = path.join(work, 'downloads');
+// A recording saved as a download by one of the page's buttons (a click: no keyboard needed).
+async function saveRecording(page, button, kind) {
+  const folder = path.join(work, 'downloads-' + kind);
   fs.mkdirSync(folder, {recursive: true});
   const session = await page.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
-  await pollUntil('the save button', () => page.evaluate(() => !document.getElementById('save-game').hidden));
-  await page.click('#save-game');
+  await pollUntil(`the ${button} button`, () => page.evaluate((id) => !document.getElementById(id).hidden, button));
+  await page.click('#' + button);
   const name = await pollUntil('the download', () => {
     const done = fs.readdirSync(folder).filter((file) => file.endsWith('.krec'));
     return done.length ? done[0] : null;
   });
-  if (!/^kelvaran-last-game-\d{8}-\d{6}\.krec$/.test(name)) fail(`the download is named ${name}`);
+  if (!new RegExp(`^kelvaran-${kind}-\\d{8}-\\d{6}\\.krec$`).test(name)) fail(`the download is named ${name}`);
   return path.join(folder, name);
 }
 
@@ -373,6 +373,15 @@ async function replays(browser, title) {
         fail(`${name}: the page says\n${said.join('\n')}\nwhere the native game says\n${wanted.join('\n')}`);
       console.log(`ok: ${name}: ${said[0]}`);
     }
+    // ?record keeps the whole visit, end mark and all once the game has ended.
+    await page.goto(`${address}?record&seed=${SEED}`);
+    await expectScreen(page, title);
+    await page.keyboard.press('Escape');
+    await endedLines(page);
+    const visit = verifyNatively(await saveRecording(page, 'save-visit', 'visit'));
+    if (visit.status !== 0 || visit.report.result !== 'as_recorded' || visit.report.seed !== String(SEED))
+      fail(`the visit's recording does not verify natively: ${JSON.stringify(visit.report)}`);
+    console.log('ok: a visit recorded with ?record verifies natively');
     // The page still plays: its button starts a game again, at the title.
     await page.click('#again');
     await expectScreen(page, title);
@@ -445,7 +454,7 @@ async function main() {
     await page.keyboard.press('Enter');
     await expectScreen(page, title);
     console.log('ok: name entered');
-    const saved = await saveLastGame(page);
+    const saved = await saveRecording(page, 'save-game', 'last-game');
     const verified = verifyNatively(saved);
     if (verified.status !== 0 || verified.report.result !== 'as_recorded' || verified.report.last_score !== score)
       fail(`the page's last game does not verify natively at ${score}: ${JSON.stringify(verified.report)}`);

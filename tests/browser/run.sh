@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The browser test: the page (built when needed) in Debian's chromium through a whole game.
-# Usage: run.sh SOURCE_DIR TOOLS_DIR
+# Usage: run.sh SOURCE_DIR TOOLS_DIR GAME
 set -euo pipefail
 source "$(dirname "$0")/prepare.sh" "$1"
-exec node "$source_dir/tests/browser/page_test.cjs" "$source_dir/build/web" "$2" "$source_dir"
+exec node "$source_dir/tests/browser/page_test.cjs" "$source_dir/build/web" "$2" "$source_dir" "$3"

@@ -37,29 +37,26 @@ void take(double got, std::vector<uint8_t>& out) {
     web_codec_take(out.data() + at);
 }
 
-}  // namespace
-
-std::shared_ptr<DeflateStream> deflate_stream_open() {
-    const int id = web_deflate_open();
+// The page's stream by its number (0: none was made). Made in place: a moved-from temporary
+// would close the page's stream as it goes.
+template <class Stream>
+std::shared_ptr<Stream> stream_numbered(int id) {
     if (id <= 0) return nullptr;
-    // Made in place: a moved-from temporary would close the page's stream as it goes.
-    auto stream = std::make_shared<DeflateStream>();
+    auto stream = std::make_shared<Stream>();
     stream->id = id;
     return stream;
 }
+
+}  // namespace
+
+std::shared_ptr<DeflateStream> deflate_stream_open() { return stream_numbered<DeflateStream>(web_deflate_open()); }
 
 void deflate_stream_flush(DeflateStream& stream, const uint8_t* data, std::size_t size, std::vector<uint8_t>& out) {
     const double got = web_deflate_flush(stream.id, data, static_cast<double>(size));
     if (got > 0) take(got, out);
 }
 
-std::shared_ptr<InflateStream> inflate_stream_open() {
-    const int id = web_inflate_open();
-    if (id <= 0) return nullptr;
-    auto stream = std::make_shared<InflateStream>();
-    stream->id = id;
-    return stream;
-}
+std::shared_ptr<InflateStream> inflate_stream_open() { return stream_numbered<InflateStream>(web_inflate_open()); }
 
 bool inflate_stream_chunk(InflateStream& stream, const uint8_t* payload, std::size_t size, std::size_t chunk_limit,
                           std::size_t total_limit, std::vector<uint8_t>& out) {
