@@ -192,6 +192,7 @@ bool parse_options(const std::vector<std::string>& args, GameOptions& out, std::
             error = "--" + std::string(name) + " takes " + wanted + ", not '" + std::string(value) + "'";
             return false;
         }
+        out.given.push_back(option->name);
     }
     const int plays =
         !out.record_path.empty() + !out.replay_path.empty() + !out.verify_path.empty() + !out.info_path.empty();
@@ -205,6 +206,10 @@ bool parse_options(const std::vector<std::string>& args, GameOptions& out, std::
 uint64_t asking_options(const GameOptions& from) { return from.wasd ? SYS_ASK_WASD : 0; }
 
 void take_asking_options(uint64_t flags, GameOptions& out) { out.wasd = (flags & SYS_ASK_WASD) != 0; }
+
+bool named_on_command_line(const GameOptions& options, std::string_view name) {
+    return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
+}
 
 std::string help_text() {
     std::string text = "usage: kelvaran [OPTION]... [/W]\n";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/options.h"
 #include "base/version.h"
 #include "flow/death_screen.h"
 #include "flow/game_over_screen.h"
@@ -49,6 +50,8 @@ void restore_lasting_state(const std::array<uint8_t, LASTING_SIZE>& state) {
 void run_game() {
     // A replay of one recorded game starts from what it was played with.
     std::array<uint8_t, LASTING_SIZE> start = lasting_state();
+    // The options screen may have changed them since start-up: the game's recording keeps them as they are now.
+    sys_set_asking_options(asking_options(options));
     if (sys_game_begins(start.data(), start.size(), GAME_VERSION)) restore_lasting_state(start);
     game.score = 0;
     game.level = 0;

@@ -20,5 +20,8 @@ void present_toggle_fullscreen();
 // A line shown over the picture's bottom text row ("" for none), never in the framebuffer itself,
 // so neither a screenshot nor a check sees it.
 void present_set_overlay(const std::string& line);
+// The options screen's choice: a window (not full screen) takes the new multiple, and the picture
+// is laid out with or without whole multiples only.
+void present_change(int scale, bool whole_multiples);
 // Resizes, exposures and minimising.
 void present_window_event(const SDL_WindowEvent& event);

@@ -123,6 +123,10 @@ void backend_hide_pointer() {
     if (screen_open) web_hide_pointer();
 }
 
+// The page fits the picture to itself: the options screen offers no window size there.
+int backend_window_scales() { return 0; }
+void backend_change_screen(int, bool) {}
+
 std::string backend_read_key() {
     service();
     // The game waits for a key: give the browser its turn instead of spinning.
@@ -165,6 +169,22 @@ double backend_clock() {
     return now;
 }
 
-// The page never replays (web_journal.cpp answers nothing), so nothing waits here.
-std::string backend_replay_wait(double) { return ""; }
+// A replay's next answer is due at clock_time: the page keeps drawing and taking keys until then,
+// or until a key comes, which steers the replay (keys never reach the game in a replay).
+std::string backend_replay_wait(double clock_time) {
+    if (!screen_open) return "";
+    const double deadline_ms = (clock_time - clock_base()) * 1000.0;
+    std::string key;
+    for (;;) {
+        service();
+        key = key_queue_take();
+        const double left = deadline_ms - now_ms();
+        if (!key.empty() || left <= 0) break;
+        // A paused replay waits without end: in turns, so keys are looked at.
+        web_wait(std::min(left, 100.0));
+    }
+    service();
+    return key;
+}
+
 void backend_replay_status(const std::string&) {}
