@@ -100,7 +100,8 @@ int play_back() {
     } else {
         if (!report.message.empty()) std::fprintf(stderr, "kelvaran: %s\n", report.message.c_str());
         if (report.outcome != ReplayOutcome::refused)
-            std::fprintf(failed ? stderr : stdout, "kelvaran: %s\n", replay_summary(report).c_str());
+            std::fprintf(failed || (verify && stump) ? stderr : stdout, "kelvaran: %s\n",
+                         replay_summary(report).c_str());
     }
     std::fflush(stdout);
     // A script tells a whole recording from one that ends before its run did.

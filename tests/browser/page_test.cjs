@@ -367,8 +367,10 @@ async function replays(browser, title) {
     console.log('ok: a native recording replayed in the page, its level complete cell for cell');
 
     for (const name of names) {
-      await page.goto(`${address}?replay=${name}`);
-      const said = await endedLines(page), wanted = nativeLines(folder, name);
+      // A recording cut short replays up to its cut: fast, and its summary's timing is the player's own.
+      await page.goto(`${address}?replay=${name}&speed=16`);
+      const untimed = (lines) => lines.map((line) => line.replace(/ in [0-9.]+ s$/, ''));
+      const said = untimed(await endedLines(page)), wanted = untimed(nativeLines(folder, name));
       if (!wanted.length || said.join('\n') !== wanted.join('\n'))
         fail(`${name}: the page says\n${said.join('\n')}\nwhere the native game says\n${wanted.join('\n')}`);
       console.log(`ok: ${name}: ${said[0]}`);
