@@ -25,7 +25,7 @@ KELVARAN_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-
 # kelvaran-server: HTTP, SQLite, PostgreSQL (and the server its tests start), crypto; its bench's
 # load generator and the nginx it compares with; systemd-analyze for its unit.
 KELVARAN_SERVER_PACKAGES=(libcpp-httplib-dev libsqlite3-dev libpqxx-dev libpq-dev libssl-dev postgresql-15 wrk
-    nginx-light systemd)
+    nginx-light systemd curl)
 
 # The browser page: Debian's emscripten, and node to serve it.
 KELVARAN_WEB_PACKAGES=(cmake make emscripten nodejs nlohmann-json3-dev)
