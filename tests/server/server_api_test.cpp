@@ -210,6 +210,15 @@ TEST_P(ServerTest, BodiesOverTheLimitAre413AndSlowClientsAreDropped) {
     }
     EXPECT_NE(server->log().find("413"), std::string::npos);
 
+    // A POST with no length has no body: answered at once, not after a timeout.
+    ApiClient ann = player("Ann");
+    const std::string ticket = raw_exchange(
+        server->port(), "POST /api/daily/ticket HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + ann.token + "\r\n\r\n",
+        1);
+    EXPECT_EQ(ticket.rfind("HTTP/1.1 201", 0), 0u) << ticket;
+    const std::string name = raw_exchange(server->port(), "POST /api/players HTTP/1.1\r\nHost: x\r\n\r\n", 1);
+    EXPECT_EQ(name.rfind("HTTP/1.1 411", 0), 0u) << name;
+
     // Half a request line, then silence: the server hangs up after its read timeout.
     const auto begun = std::chrono::steady_clock::now();
     const std::string answer = raw_exchange(server->port(), "GET /api/dai", 30);
