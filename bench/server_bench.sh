@@ -6,7 +6,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD=$(readlink -f "${1:-$here/build/release}")
 SERVER=$BUILD/kelvaran-server
-RECORD=$BUILD/tools/record_daily_run
+RECORD=$BUILD/tools/dev/record_daily_run
 for tool in wrk nginx curl; do command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }; done
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kelvaran-server-bench.XXXXXX")
 pids=()
