@@ -114,28 +114,98 @@ Module.kelvaran = {
     }
   },
 
-  // IndexedDB takes the folder whole, one store at a time; a save made meanwhile follows it.
+  // IndexedDB takes the folder whole, one store at a time; a save made meanwhile follows it. A
+  // database closed or deleted under the page (another tab, the browser's data clearing) is opened
+  // again once; a store that still fails is said on the page.
   storeFiles() {
     if (this.storing) {
       this.storeAgain = true;
       return;
     }
     this.storing = true;
-    FS.syncfs(false, (error) => {
+    const done = (error) => {
       this.storing = false;
       if (error) console.warn('Kelvaran: the high scores could not be stored:', error);
       if (Module.onStored) Module.onStored(error);
       if (this.storeAgain) {
         this.storeAgain = false;
         this.storeFiles();
+      } else {
+        for (const waiter of this.storedWaiters.splice(0)) waiter();
       }
+    };
+    FS.syncfs(false, (error) => {
+      if (!error) return done(null);
+      this.forgetDatabase();
+      FS.syncfs(false, done);
     });
+  },
+
+  storedWaiters: [],
+  home: '',
+
+  forgetDatabase() {
+    const db = IDBFS.dbs[this.home];
+    delete IDBFS.dbs[this.home];
+    try {
+      if (db) db.close();
+    } catch (ignored) {
+      // already closed
+    }
+  },
+
+  // Before a save: the files another tab stored since are read in, so the save merges their
+  // entries instead of writing over them. Only newer copies of files come in; nothing is removed.
+  // A stored record that is not a file's is left for the next store to replace.
+  async reloadFiles() {
+    if (this.storing) await new Promise((resolve) => this.storedWaiters.push(resolve));
+    const records = (retry) => new Promise((resolve) => {
+      IDBFS.getDB(this.home, (error, db) => {
+        if (error) return resolve(null);
+        try {
+          const all = {}, store = db.transaction([IDBFS.DB_STORE_NAME], 'readonly').objectStore(IDBFS.DB_STORE_NAME);
+          store.openCursor().onsuccess = (event) => {
+            const cursor = event.target.result;
+            if (!cursor) return resolve(all);
+            all[cursor.key] = cursor.value;
+            cursor.continue();
+          };
+        } catch (thrown) {
+          if (!retry) return resolve(null);
+          this.forgetDatabase();
+          records(false).then(resolve);
+        }
+      });
+    });
+    const stored = await records(true);
+    if (!stored) return;
+    // (Emscripten's minifier loses destructuring in a for-of.)
+    for (const path of Object.keys(stored)) {
+      const entry = stored[path];
+      if (!entry || !(entry.timestamp instanceof Date) || !(entry.contents instanceof Uint8Array)) continue;
+      if (typeof entry.mode !== 'number' || !FS.isFile(entry.mode) || !path.startsWith(this.home + '/')) continue;
+      let local = null;
+      try {
+        local = FS.stat(path);
+      } catch (missing) {
+        // a file only the other tab has
+      }
+      if (local && (!FS.isFile(local.mode) || local.mtime.getTime() >= entry.timestamp.getTime())) continue;
+      try {
+        FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+        FS.writeFile(path, entry.contents);
+        FS.utime(path, entry.timestamp.getTime(), entry.timestamp.getTime());
+      } catch (failed) {
+        console.warn('Kelvaran: a stored file could not be read in:', path, failed);
+      }
+    }
   },
 };
 
 Module.preRun = [].concat(Module.preRun || [], () => {
   // The scores live under HOME, as on the desktop, in a folder IndexedDB keeps.
   const home = ENV.HOME || '/home/web_user';
+  Module.kelvaran.home = home;
   FS.mkdirTree(home);
   FS.mount(IDBFS, {}, home);
   addRunDependency('kelvaran-scores');
@@ -163,3 +233,22 @@ Module.preRun = [].concat(Module.preRun || [], () => {
     if (document.visibilityState === 'hidden') flush();
   });
 });
+
+// The score file for the page's export and import (web/scores.js): the same 360 bytes the desktop keeps.
+Module.kelvaranScoreFile = {
+  path: () => (ENV.HOME || '/home/web_user') + '/.local/share/Kelvaran/Scores.dat',
+  read() {
+    try {
+      return FS.readFile(this.path());
+    } catch (missing) {
+      return null;
+    }
+  },
+  // Writes the file and stores it; calls back with the store's error, if any.
+  write(bytes, callback) {
+    const path = this.path();
+    FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+    FS.writeFile(path, bytes);
+    FS.syncfs(false, callback);
+  },
+};
