@@ -22,8 +22,9 @@ KELVARAN_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev
 KELVARAN_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format-14 xvfb xauth openbox
     xdotool x11-apps x11-utils imagemagick desktop-file-utils dpkg-dev lintian appstream man-db)
 
-# The browser page: Debian's emscripten, and node to serve it.
-KELVARAN_WEB_PACKAGES=(cmake make emscripten nodejs nlohmann-json3-dev)
+# The browser page: Debian's emscripten, and node to serve it; the host's compiler and libpng
+# build the icon writer that draws the installed page's icons.
+KELVARAN_WEB_PACKAGES=(cmake make emscripten nodejs nlohmann-json3-dev g++ libpng-dev)
 
 # npm may come with node from elsewhere; Debian's npm only when there is none.
 kelvaran_install_npm() {

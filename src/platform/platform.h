@@ -30,6 +30,9 @@ bool sys_open_screen(const ScreenRequest& request);
 void sys_set_window_icon();
 // Hides the mouse pointer over the game window.
 void sys_hide_pointer();
+// Name entry, as it begins (with the name shown so far) and ends: a phone's page shows a text field
+// for its own keyboard. The keys still arrive through sys_read_key; elsewhere this does nothing.
+void sys_text_entry(bool active, std::string_view shown);
 
 // Drawing, by every screen. Immediate: all of it becomes visible within one display frame.
 // Whole screen to black, text cursor to row 1, column 1.

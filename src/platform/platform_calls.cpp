@@ -30,6 +30,11 @@ void sys_hide_pointer() {
     if (!journal_verifying()) backend_hide_pointer();
 }
 
+// Shows the page a field and answers nothing, so a recording need not see it.
+void sys_text_entry(bool active, std::string_view shown) {
+    if (!journal_verifying()) backend_text_entry(active, shown);
+}
+
 std::string sys_read_key() {
     if (journal_answering()) {
         double time = NAN;
@@ -108,5 +113,7 @@ bool sys_write_file(const std::string& path, const void* data, std::size_t size)
 bool sys_make_dir(const std::string& path) { return !journal_playing_back() && host_make_dir(path); }
 
 int sys_lock_file(const std::string& path, double max_seconds) {
-    return journal_playing_back() ? -1 : host_lock_file(path, max_seconds);
+    if (journal_playing_back()) return -1;
+    backend_refresh_files();
+    return host_lock_file(path, max_seconds);
 }

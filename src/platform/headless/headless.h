@@ -50,4 +50,7 @@ bool headless_screen_open();
 // What start_up asked sys_open_screen for.
 const ScreenRequest& headless_screen_request();
 bool headless_pointer_hidden();
+// The name shown when name entry last began, and whether it is still going on.
+std::string headless_text_entry_shown();
+bool headless_text_entry_active();
 bool headless_icon_set();

@@ -12,6 +12,8 @@ bool backend_open_screen(const ScreenRequest&) {
 
 void backend_set_window_icon() {}
 void backend_hide_pointer() {}
+void backend_text_entry(bool, std::string_view) {}
+void backend_refresh_files() {}
 std::string backend_read_key() { return ""; }
 bool backend_key_held(int) { return false; }
 void backend_wait_any_key() {}

@@ -172,6 +172,12 @@ void backend_hide_pointer() {
     if (window) SDL_ShowCursor(SDL_DISABLE);
 }
 
+// The desktop's keyboard types into the game as it is.
+void backend_text_entry(bool, std::string_view) {}
+
+// Other games write the same file system this one reads: nothing to refresh.
+void backend_refresh_files() {}
+
 std::string backend_read_key() {
     service();
     // The game waits for a key: sleep until something happens instead of spinning.
