@@ -5,8 +5,17 @@
 const VERSION = '@KELVARAN_PAGE_VERSION@';
 const FILES = [@KELVARAN_PAGE_FILES@];
 const CACHE = 'kelvaran-' + VERSION;
-// Which version each open page started with; a page this worker has not seen takes the newest.
-const started = new Map();
+// Which version each open page started with, kept where the next worker finds it too: a worker
+// that takes over must go on serving a running page the files of that page's version.
+const PAGES = 'kelvaran.pages';
+const pageKey = (id) => new Request('/kelvaran-page/' + encodeURIComponent(id));
+
+async function versionOf(clientId) {
+  if (!clientId) return CACHE;
+  const noted = await (await caches.open(PAGES)).match(pageKey(clientId));
+  const version = noted ? await noted.text() : CACHE;
+  return (await caches.has(version)) ? version : CACHE;
+}
 
 self.addEventListener('install', (event) => {
   // The network, not the HTTP cache: a file of the last version must not slip into this one.
@@ -15,14 +24,17 @@ self.addEventListener('install', (event) => {
                     .then(() => self.skipWaiting()));
 });
 
-// Versions no open page uses any more go.
+// Versions no open page uses any more go, and so do the notes of pages that closed.
 async function dropOldVersions() {
-  const open = new Set([CACHE]);
+  const open = new Set([CACHE, PAGES]);
   const clients = await self.clients.matchAll({type: 'window', includeUncontrolled: true});
-  for (const client of clients)
-    if (started.has(client.id)) open.add(started.get(client.id));
-  for (const [id] of started)
-    if (!clients.some((client) => client.id === id)) started.delete(id);
+  const live = new Set(clients.map((client) => client.id));
+  const pages = await caches.open(PAGES);
+  for (const key of await pages.keys()) {
+    const id = decodeURIComponent(new URL(key.url).pathname.slice('/kelvaran-page/'.length));
+    if (live.has(id)) open.add(await (await pages.match(key)).text());
+    else await pages.delete(key);
+  }
   for (const name of await caches.keys())
     if (name.startsWith('kelvaran-') && !open.has(name)) await caches.delete(name);
 }
@@ -48,9 +60,12 @@ self.addEventListener('fetch', (event) => {
   event.respondWith((async () => {
     let version = CACHE;
     if (request.mode === 'navigate') {
-      if (event.resultingClientId) started.set(event.resultingClientId, CACHE);
-    } else if (started.has(event.clientId) && (await caches.has(started.get(event.clientId)))) {
-      version = started.get(event.clientId);
+      if (event.resultingClientId)
+        await (await caches.open(PAGES)).put(pageKey(event.resultingClientId), new Response(CACHE));
+      // A new page is a good moment to let go of what closed pages held.
+      event.waitUntil(dropOldVersions());
+    } else {
+      version = await versionOf(event.clientId);
     }
     const cache = await caches.open(version);
     const kept = await cache.match(file);
@@ -58,4 +73,9 @@ self.addEventListener('fetch', (event) => {
     // Not kept yet (the first visit, before install finished): the network, as without a worker.
     return fetch(request);
   })());
+});
+
+// A page that has started asks for the clean-up: by then the page it replaced is gone.
+self.addEventListener('message', (event) => {
+  if (event.data === 'kelvaran-started') event.waitUntil(dropOldVersions());
 });

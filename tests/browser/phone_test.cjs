@@ -17,6 +17,7 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-phone-'));
 const {sleep, fail, pollUntil, screenText, screenShows, readBoard, walkTo, figure} =
   require('./canvas_reading.cjs').reading(tools, work);
 const SEED = 1366;
+const TITLE = /ENTER\.+Play/;
 const LANDSCAPE = {width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true};
 const PORTRAIT = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: false};
 const NAME = 'Thumbs';
@@ -97,7 +98,7 @@ async function main() {
     page.on('pageerror', (error) => complaints.push(error.message));
     await page.setViewport(LANDSCAPE);
     await page.goto(address);
-    await screenShows(page, /Press Enter/);
+    await screenShows(page, TITLE);
     await checkLayout(page, LANDSCAPE);
     console.log('ok: landscape, the picture fills the height beside the buttons');
 
@@ -167,7 +168,7 @@ async function main() {
     await screenShows(page, new RegExp(`Enter your name: *${NAME}`));
     await tapButton(page, 'Enter');
     await pollUntil('the title', async () => (await mode(page)) === 'menu' &&
-                                             /Press Enter/.test(await screenText(page)));
+                                             TITLE.test(await screenText(page)));
     await tapButton(page, 'H Scores');
     const table = await screenShows(page, new RegExp(NAME));
     if (!table.split('\n').some((line) => line.includes(NAME))) fail(`${NAME} is not on the high-score screen`);
