@@ -7,7 +7,7 @@ Module.kelvaran = {
   context: null,
   image: null,
   image32: null,
-  shown: null,
+  cells: 0,
   storing: false,
   storeAgain: false,
 
@@ -29,57 +29,50 @@ Module.kelvaran = {
 
   openCanvas() {
     const canvas = Module.canvas;
-    this.context = canvas && canvas.getContext('2d', {alpha: false});
+    // Drawn by putImageData only: a canvas kept in memory takes each changed row as a copy, where
+    // an accelerated one makes a GPU upload of each (about 1 % of a core less while walking).
+    this.context = canvas && canvas.getContext('2d', {alpha: false, willReadFrequently: true});
     if (!this.context) return false;
     this.image = this.context.createImageData(canvas.width, canvas.height);
     this.image32 = new Uint32Array(this.image.data.buffer);
-    // What the canvas shows, as the game's pixels; it starts black, as the framebuffer does.
-    this.shown = new Uint32Array(canvas.width * canvas.height);
     this.context.fillStyle = '#000';
     this.context.fillRect(0, 0, canvas.width, canvas.height);
     return true;
   },
 
   // At most one draw per animation frame, and none while the tab is hidden: the browser runs no
-  // animation frames then.
-  requestFrame(pixels) {
+  // animation frames then. The framebuffer marks the 8x8 cells that changed until the draw takes
+  // them, so a frame after a few changes converts and puts only those.
+  requestFrame(pixels, cells) {
     this.pixels = pixels;
+    this.cells = cells;
     if (this.framePending) return;
     this.framePending = true;
     requestAnimationFrame(() => this.draw());
   },
 
-  // Only the rows that changed since the last frame are converted and put: while walking that is
-  // a few cells, and the whole canvas would cost far more.
+  // Each row of cells from its first changed cell to its last, converted and put as one rectangle.
   draw() {
     this.framePending = false;
-    const from = this.pixels >> 2, to = this.image32, shown = this.shown, argb = HEAPU32;
-    const width = this.image.width, height = this.image.height;
-    let first = -1;
-    for (let y = 0; y <= height; y++) {
-      let changed = false;
-      if (y < height) {
-        const row = y * width;
-        for (let x = 0; x < width; x++) {
-          const v = argb[from + row + x];
-          if (v !== shown[row + x]) {
-            changed = true;
-            break;
-          }
+    const from = this.pixels >> 2, to = this.image32, argb = HEAPU32, flags = HEAPU8, cells = this.cells;
+    const width = this.image.width, columns = width / 8, rows = this.image.height / 8;
+    for (let row = 0; row < rows; row++) {
+      let first = -1, last = -1;
+      for (let column = 0, at = cells + row * columns; column < columns; column++, at++) {
+        if (!flags[at]) continue;
+        if (first < 0) first = column;
+        last = column;
+      }
+      if (first < 0) continue;
+      flags.fill(0, cells + row * columns + first, cells + row * columns + last + 1);
+      const left = first * 8, right = (last + 1) * 8;
+      for (let y = row * 8; y < row * 8 + 8; y++) {
+        for (let x = left, i = y * width + left; x < right; x++, i++) {
+          const v = argb[from + i];
+          to[i] = 0xFF000000 | ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF);
         }
       }
-      if (changed) {
-        const row = y * width;
-        for (let x = 0; x < width; x++) {
-          const v = argb[from + row + x];
-          shown[row + x] = v;
-          to[row + x] = 0xFF000000 | ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF);
-        }
-        if (first < 0) first = y;
-      } else if (first >= 0) {
-        this.context.putImageData(this.image, 0, 0, 0, first, width, y - first);
-        first = -1;
-      }
+      this.context.putImageData(this.image, 0, 0, left, row * 8, right - left, 8);
     }
     if (Module.onFrame) Module.onFrame();
   },

@@ -85,6 +85,8 @@
 
   addEventListener('pointerdown', onDown, {passive: false});
   addEventListener('pointermove', onMove);
+  // Raw updates come as the finger moves, not at the next animation frame as pointermove does.
+  if ('onpointerrawupdate' in window) addEventListener('pointerrawupdate', onMove);
   addEventListener('pointerup', onUp);
   addEventListener('pointercancel', onUp);
   // No double-tap zoom, pinch, long-press menu or text selection while playing.

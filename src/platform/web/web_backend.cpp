@@ -23,7 +23,9 @@
 EM_ASYNC_JS(void, web_wait, (double ms), { await Module.kelvaran.wait(ms); });
 EM_JS(void, web_wake, (), { Module.kelvaran.wake(); });
 EM_JS(bool, web_open_canvas, (), { return Module.kelvaran.openCanvas(); });
-EM_JS(void, web_request_frame, (const uint32_t* pixels), { Module.kelvaran.requestFrame(pixels); });
+EM_JS(void, web_request_frame, (const uint32_t* pixels, const uint8_t* cells), {
+    Module.kelvaran.requestFrame(pixels, cells);
+});
 EM_JS(void, web_set_icon, (const uint32_t* pixels, int size), { Module.kelvaran.setIcon(pixels, size); });
 EM_JS(void, web_hide_pointer, (), { Module.kelvaran.hidePointer(); });
 EM_JS(void, web_toggle_fullscreen, (), { Module.kelvaran.toggleFullscreen(); });
@@ -42,8 +44,9 @@ EM_JS(void, web_save_screenshot, (), {
 
 namespace {
 
-// A key wait never sleeps longer than this, so nothing can stall it for good.
-constexpr double WAIT_CAP_MS = 100;
+// A key wait never sleeps longer than this, so nothing can stall it for good; every key event
+// wakes it at once, so waking more often would only cost the idle page CPU.
+constexpr double WAIT_CAP_MS = 1000;
 
 bool screen_open = false;
 bool input_arrived = false;  // a keyboard event since the current wait began
@@ -108,7 +111,7 @@ EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*) {
 
 // The page draws from the framebuffer itself at its next animation frame, if anything changed.
 void note_drawing() {
-    if (screen_take_dirty()) web_request_frame(screen_pixels());
+    if (screen_take_dirty()) web_request_frame(screen_pixels(), screen_dirty_cells());
 }
 
 void service() {
