@@ -1,10 +1,12 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/options.h"
 #include "base/version.h"
 #include "platform/platform.h"
+#include "scores/score_table.h"
 #include "shell/main_menu.h"
 #include "shell/play_back.h"
 #include "shell/start_up.h"
@@ -23,7 +25,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("kelvaran %.*s\n", static_cast<int>(GAME_VERSION.size()), GAME_VERSION.data());
+        std::printf("kelvaran %.*s\n", static_cast<int>(BUILD_VERSION.size()), BUILD_VERSION.data());
         return 0;
     }
     // The /W search sees only what the options left.
@@ -35,6 +37,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kelvaran: %s\n", error.c_str());
         return 1;
     }
+    // At the end of main or at the window's close button alike; after the recording's own end is registered,
+    // so that it runs first and the recording holds it.
+    std::atexit(save_scores_again_if_failed);
     start_up();
     main_menu();
     return 0;

@@ -5,7 +5,9 @@
 # Usage: run.sh SOURCE_DIR TOOLS_DIR
 set -euo pipefail
 source "$(dirname "$0")/prepare.sh" "$1"
-node "$source_dir/tests/browser/page_test.cjs" "$source_dir/build/web" "$2" "$source_dir"
-node "$source_dir/tests/browser/phone_test.cjs" "$source_dir/build/web" "$2" "$source_dir"
-node "$source_dir/tests/browser/offline_test.cjs" "$source_dir/build/web" "$2" "$source_dir"
-node "$source_dir/tests/browser/page_edges_test.cjs" "$source_dir/build/web" "$2" "$source_dir"
+# Chromium's profile and scratch files, and the test's own, go in a folder that goes with the test.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvaran-browser-run.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+for test in page phone offline page_edges; do
+    TMPDIR=$scratch node "$source_dir/tests/browser/${test}_test.cjs" "$source_dir/build/web" "$2" "$source_dir"
+done

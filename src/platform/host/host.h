@@ -11,3 +11,5 @@ bool host_read_file(const std::string& path, void* buffer, std::size_t size);
 bool host_write_file(const std::string& path, const void* data, std::size_t size);
 bool host_make_dir(const std::string& path);
 int host_lock_file(const std::string& path, double max_seconds);
+// A replay writes nothing, so no failure of a file call is left to tell.
+void host_forget_file_error();
