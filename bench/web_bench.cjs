@@ -6,28 +6,10 @@ const path = require('path');
 const [site, source] = process.argv.slice(2);
 const {serve} = require(path.join(source, 'web', 'serve.cjs'));
 const {launch_chromium} = require(path.join(source, 'tests', 'browser', 'chromium.cjs'));
+const {dragHold} = require(path.join(source, 'tests', 'browser', 'canvas_reading.cjs'));
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const HZ = 100;  // USER_HZ: /proc's clock ticks on Linux
-
-// Clock ticks used so far by the browser and every process under it.
-function treeTicks(root) {
-  let ticks = 0;
-  const visit = (pid) => {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      ticks += Number(fields[11]) + Number(fields[12]);
-      for (const task of fs.readdirSync(`/proc/${pid}/task`))
-        for (const child of fs.readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' '))
-          if (child.trim()) visit(child.trim());
-    } catch (error) {
-      // A process that ended meanwhile.
-    }
-  };
-  visit(root);
-  return ticks;
-}
 
 // Clock ticks used so far by each kind of the browser's processes (renderer, GPU, browser, ...).
 function ticksByKind(root) {
@@ -63,6 +45,9 @@ async function cpuSplit(pid, seconds) {
   return `${all.toFixed(1)} % of one core (${parts.join(', ')})`;
 }
 
+// Clock ticks used so far by the browser and every process under it.
+const treeTicks = (root) => Object.values(ticksByKind(root)).reduce((a, b) => a + b, 0);
+
 async function cpuPercent(pid, seconds) {
   const before = treeTicks(pid);
   await sleep(seconds * 1000);
@@ -85,20 +70,6 @@ async function walkAndMeasure(pid, seconds, hold) {
   const until = Date.now() + seconds * 1000;
   for (let i = 0; Date.now() < until; i++) await hold(['Right', 'Down', 'Left', 'Up'][i % 4], 1000);
   return measured;
-}
-
-function dragHold(page) {
-  return async (dir, ms) => {
-    const [dx, dy] = {Left: [-1, 0], Right: [1, 0], Up: [0, -1], Down: [0, 1]}[dir];
-    const {x, y} = await page.evaluate(() => {
-      const r = document.getElementById('canvas').getBoundingClientRect();
-      return {x: r.left + r.width / 2, y: r.top + r.height / 2};
-    });
-    await page.touchscreen.touchStart(x, y);
-    for (let i = 1; i <= 3; i++) await page.touchscreen.touchMove(x + dx * 10 * i, y + dy * 10 * i);
-    await sleep(ms);
-    await page.touchscreen.touchEnd();
-  };
 }
 
 function keyHold(page) {

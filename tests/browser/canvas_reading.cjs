@@ -1,6 +1,6 @@
 // What the browser tests read from the page: the canvas's backing store decoded with the same
 // tools the real-window tests use (its text, the board and the way to a target), and the walk
-// along that way. reading(TOOLS_DIR, WORK_DIR) gives the functions.
+// along that way, by keys or by drags. reading(TOOLS_DIR, WORK_DIR) gives the functions.
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
@@ -184,4 +184,20 @@ function reading(tools, work) {
   return {sleep, fail, pollUntil, shot, screenText, screenShows, golden, expectScreen, readBoard, walkTo, figure};
 }
 
-module.exports = {reading};
+// A finger pressed on the middle of the picture, dragged a little in the direction (Left, Right,
+// Up, Down), held there for ms, then lifted: the page's held arrow.
+function dragHold(page) {
+  return async (dir, ms) => {
+    const {x, y} = await page.evaluate(() => {
+      const r = document.getElementById('canvas').getBoundingClientRect();
+      return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+    });
+    const [dx, dy] = {Left: [-1, 0], Right: [1, 0], Up: [0, -1], Down: [0, 1]}[dir];
+    await page.touchscreen.touchStart(x, y);
+    for (let i = 1; i <= 3; i++) await page.touchscreen.touchMove(x + dx * 10 * i, y + dy * 10 * i);
+    await new Promise((resolve) => setTimeout(resolve, ms));
+    await page.touchscreen.touchEnd();
+  };
+}
+
+module.exports = {reading, dragHold};

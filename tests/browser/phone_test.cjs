@@ -14,8 +14,8 @@ const [site, tools, source] = process.argv.slice(2);
 const {serve} = require(path.join(source, 'web', 'serve.cjs'));
 const {launch_chromium} = require('./chromium.cjs');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-phone-'));
-const {sleep, fail, pollUntil, screenText, screenShows, readBoard, walkTo, figure} =
-  require('./canvas_reading.cjs').reading(tools, work);
+const {reading, dragHold} = require('./canvas_reading.cjs');
+const {sleep, fail, pollUntil, screenText, screenShows, readBoard, walkTo, figure} = reading(tools, work);
 const SEED = 1366;
 const TITLE = /ENTER\.+Play/;
 const LANDSCAPE = {width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true};
@@ -63,19 +63,6 @@ async function tapButton(page, label) {
 async function tapPicture(page) {
   const {canvas} = await rects(page);
   await page.touchscreen.tap(canvas.left + canvas.width / 2, canvas.top + canvas.height / 2);
-}
-
-// A finger pressed on the picture and dragged a little in the direction, held there, then lifted.
-function dragHold(page) {
-  return async (dir, ms) => {
-    const {canvas} = await rects(page);
-    const x = canvas.left + canvas.width / 2, y = canvas.top + canvas.height / 2;
-    const [dx, dy] = {Left: [-1, 0], Right: [1, 0], Up: [0, -1], Down: [0, 1]}[dir];
-    await page.touchscreen.touchStart(x, y);
-    for (let i = 1; i <= 3; i++) await page.touchscreen.touchMove(x + dx * 10 * i, y + dy * 10 * i);
-    await sleep(ms);
-    await page.touchscreen.touchEnd();
-  };
 }
 
 const mode = (page) => page.evaluate(() => window.kelvaranPage.mode);

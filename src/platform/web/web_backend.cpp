@@ -23,9 +23,8 @@
 EM_ASYNC_JS(void, web_wait, (double ms), { await Module.kelvaran.wait(ms); });
 EM_JS(void, web_wake, (), { Module.kelvaran.wake(); });
 EM_JS(bool, web_open_canvas, (), { return Module.kelvaran.openCanvas(); });
-EM_JS(void, web_request_frame, (const uint32_t* pixels, const uint8_t* cells), {
-    Module.kelvaran.requestFrame(pixels, cells);
-});
+EM_JS(void, web_request_frame, (const uint32_t* pixels, const uint8_t* cells),
+      { Module.kelvaran.requestFrame(pixels, cells); });
 EM_JS(void, web_set_icon, (const uint32_t* pixels, int size), { Module.kelvaran.setIcon(pixels, size); });
 EM_JS(void, web_hide_pointer, (), { Module.kelvaran.hidePointer(); });
 EM_JS(void, web_toggle_fullscreen, (), { Module.kelvaran.toggleFullscreen(); });
