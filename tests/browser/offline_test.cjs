@@ -22,7 +22,11 @@ const kept = (page) => page.evaluate(async () => {
   const names = (await caches.keys()).filter((name) => name.startsWith('kelvaran-'));
   const files = {};
   for (const name of names) files[name] = (await (await caches.open(name)).keys()).length;
-  return {names, files, controlled: !!navigator.serviceWorker.controller};
+  // No worker on its way in: the newest one installed is the one that answers.
+  const registration = await navigator.serviceWorker.getRegistration();
+  const settled = !!registration && !registration.installing && !registration.waiting &&
+                  !!registration.active && registration.active.state === 'activated';
+  return {names, files, controlled: !!navigator.serviceWorker.controller, settled};
 });
 
 const build = (page) => page.evaluate(() => {
@@ -89,7 +93,11 @@ async function main() {
     console.log('ok: leaving in the middle of a level asks first');
     await screenShows(page, TITLE);
     if ((await build(page)) !== 'first') fail('the load that found the new build already runs it');
-    await pollUntil('the new build kept', async () => (await kept(page)).names.includes(second));
+    // The cache exists from the start of the install; the build is kept once its worker is active.
+    await pollUntil('the new build kept', async () => {
+      const now = await kept(page);
+      return now.files[second] === files && now.settled;
+    });
     await page.goto(address);
     await screenShows(page, TITLE);
     if ((await build(page)) !== 'second') fail('the load after the new build was kept still runs the old one');
