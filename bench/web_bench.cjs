@@ -100,17 +100,21 @@ async function touchFigures(browser, address) {
       const at = await button(i % 2 ? 'Esc' : 'F1 Help');
       await page.touchscreen.tap(at.x, at.y);
     }]]) {
-    const latencies = [];
+    // For touch also from the key the page makes of it: the browser's own touch handling apart.
+    const latencies = [], fromKey = [];
     for (let i = 0; i < 20; i++) {
       await page.evaluate(() => (window.bench.keys = [], window.bench.touches = [], window.bench.frames = []));
       await press(i);
       await page.waitForFunction(() => window.bench.frames.length > 0);
-      latencies.push(await page.evaluate((name) => window.bench.frames[0] -
-                                           (name === 'touch' ? window.bench.touches[0] : window.bench.keys[0]), name));
+      const {frame, key, touch} = await page.evaluate(
+        () => ({frame: window.bench.frames[0], key: window.bench.keys[0], touch: window.bench.touches[0]}));
+      latencies.push(frame - (name === 'touch' ? touch : key));
+      fromKey.push(frame - key);
       await sleep(150);
     }
     console.log(`${name} to frame (F1 and Esc at the title, touch screen, 20): median ${median(latencies).toFixed(1)} ms, ` +
-                `max ${Math.max(...latencies).toFixed(1)} ms`);
+                `max ${Math.max(...latencies).toFixed(1)} ms` +
+                (name === 'touch' ? `; from the key it makes: median ${median(fromKey).toFixed(1)} ms` : ''));
   }
   await page.keyboard.press('Enter');
   await sleep(500);
