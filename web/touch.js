@@ -40,7 +40,8 @@
   if (matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0) page.touch = true;
   addEventListener('touchstart', becomeTouch, {capture: true, passive: true});
 
-  // One finger at a time plays; a second one is ignored until the first lifts.
+  // One finger at a time plays: the last one put down, which lets go of what the one before held
+  // (so an end the browser never reported cannot leave an arrow down).
   let finger = null;
 
   function direction(dx, dy) {
@@ -54,8 +55,9 @@
   }
 
   function onDown(e) {
-    if (e.pointerType === 'mouse' || finger || controls.contains(e.target)) return;
+    if (e.pointerType === 'mouse' || controls.contains(e.target)) return;
     becomeTouch();
+    releaseArrow();
     finger = {id: e.pointerId, x: e.clientX, y: e.clientY, moved: false, held: null, at: performance.now()};
     e.preventDefault();
   }
