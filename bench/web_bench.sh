@@ -3,8 +3,9 @@
 # Usage: bench/web_bench.sh [SOURCE_DIR]
 #   size of the script and the wasm, raw and gzipped; navigation to the first title frame; CPU % of
 #   one core for all of the browser's processes with the title waiting and with an arrow held in
-#   play; key press to the frame that shows it; on a touch screen, a tap on a button to the frame
-#   against a key, a drag to the arrow it holds, CPU walking by drags against keys.
+#   play; key press to the frame that shows it; the journal's codec time while walking, and CPU and key to
+#   frame with the whole visit recorded (?record) beside without; on a touch screen, a tap on a button
+#   to the frame against a key, a drag to the arrow it holds, CPU walking by drags against keys.
 here=$(cd "$(dirname "$0")/.." && pwd)
 source_dir=${1:-$here}
 if ! (source "$source_dir/tests/browser/prepare.sh" "$source_dir"); then

@@ -34,7 +34,11 @@ struct GameOptions {
     std::string palette = "classic";
     bool wasd = false;
     bool json = false;
+    std::vector<std::string_view> given;  // the options the command line named, as the table names them
 };
+
+// True when the command line named the option (`name` without the leading "--").
+bool named_on_command_line(const GameOptions& options, std::string_view name);
 
 extern GameOptions options;
 

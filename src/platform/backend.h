@@ -14,6 +14,8 @@ void backend_text_entry(bool active, std::string_view shown);
 // A save is about to lock the score file: files another program may have stored meanwhile (the
 // page's other tabs) are read in again first, so the save merges their entries.
 void backend_refresh_files();
+int backend_window_scales();
+void backend_change_screen(int scale, bool integer_scale);
 std::string backend_read_key();
 bool backend_key_held(int scan_code);
 void backend_wait_any_key();

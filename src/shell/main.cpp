@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/options.h"
+#include "base/options_file.h"
 #include "base/version.h"
 #include "platform/platform.h"
 #include "scores/score_table.h"
@@ -32,7 +33,12 @@ int main(int argc, char** argv) {
     std::vector<char*> kept{argc > 0 ? argv[0] : nullptr};
     for (std::string& arg : rest) kept.push_back(arg.data());
     sys_set_arguments(static_cast<int>(kept.size()), kept.data());
-    if (!options.replay_path.empty() || !options.verify_path.empty()) return play_back();
+    // Read before a recording or a replay begins, as the command line is: what it sets is the run's.
+    const bool playing_back = !options.replay_path.empty() || !options.verify_path.empty();
+    std::string warning;
+    take_remembered_options(playing_back, warning);
+    if (!warning.empty()) std::fprintf(stderr, "kelvaran: %s\n", warning.c_str());
+    if (playing_back) return play_back();
     if (!options.record_path.empty() && !sys_record_run(options.record_path, GAME_VERSION, error)) {
         std::fprintf(stderr, "kelvaran: %s\n", error.c_str());
         return 1;

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "scores/high_score_screen.h"
 #include "shell/help_screen.h"
+#include "shell/options_screen.h"
 
 namespace {
 
@@ -133,6 +134,10 @@ void main_menu() {
             draw_title_screen();
         } else if (key == KEY_H) {
             show_high_scores();
+            draw_title_screen();
+        } else if (key == KEY_O) {
+            // Not on the title's list: the title's text stays as it always was.
+            options_screen();
             draw_title_screen();
         } else if (key == KEY_ESC) {
             return;

@@ -58,7 +58,7 @@ async function main() {
 
     await page.goto(address + '?seed=abc');
     await pollUntil('the page saying why', () => page.evaluate(() => !document.getElementById('ended').hidden));
-    const said = await page.evaluate(() => document.getElementById('reason').textContent);
+    const said = await page.evaluate(() => document.getElementById('lines').textContent);
     if (!/seed/.test(said)) fail(`a bad seed is explained as "${said}"`);
     await page.click('#defaults');
     await screenShows(page, TITLE);
@@ -67,7 +67,7 @@ async function main() {
 
     const file = await browser.newPage();
     await file.goto('file://' + path.resolve(site, 'index.html'));
-    const notice = await file.evaluate(() => document.getElementById('notice').textContent);
+    const notice = await file.evaluate(() => document.getElementById('file-notice').textContent);
     if (!notice.includes('./play --web')) fail(`from file:// the page says "${notice}"`);
     await file.close();
     console.log('ok: opened as a file, the page says how to serve it');

@@ -2,12 +2,13 @@
 # The browser tests: the page (built when needed) in Debian's chromium through a whole game, by
 # keyboard on a desktop and by touch on a phone, offline as an installed app, and what the page
 # does around the game.
-# Usage: run.sh SOURCE_DIR TOOLS_DIR
+# Usage: run.sh SOURCE_DIR TOOLS_DIR GAME
 set -euo pipefail
 source "$(dirname "$0")/prepare.sh" "$1"
 # Chromium's profile and scratch files, and the test's own, go in a folder that goes with the test.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvaran-browser-run.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-for test in page phone offline page_edges; do
+TMPDIR=$scratch node "$source_dir/tests/browser/page_test.cjs" "$source_dir/build/web" "$2" "$source_dir" "$3"
+for test in phone offline page_edges; do
     TMPDIR=$scratch node "$source_dir/tests/browser/${test}_test.cjs" "$source_dir/build/web" "$2" "$source_dir"
 done

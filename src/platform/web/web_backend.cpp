@@ -164,6 +164,10 @@ void backend_text_entry(bool active, std::string_view shown) {
     if (screen_open) web_text_entry(active, std::string(shown).c_str());
 }
 
+// The page fits the picture to itself: the options screen offers no window size there.
+int backend_window_scales() { return 0; }
+void backend_change_screen(int, bool) {}
+
 std::string backend_read_key() {
     service();
     if (screen_open && key_queue_game_is_waiting()) set_screen_mode(text_entry ? "name" : "menu");
@@ -210,5 +214,20 @@ double backend_clock() {
     return now;
 }
 
-// The page never replays (web_journal.cpp answers nothing), so nothing waits here.
-bool backend_replay_wait(double) { return false; }
+// A replay's next answer is due at clock_time: the page keeps drawing and taking keys until then.
+// Keys never reach the game in a replay; only Esc means something.
+bool backend_replay_wait(double clock_time) {
+    if (!screen_open) return false;
+    const double deadline_ms = (clock_time - clock_base()) * 1000.0;
+    bool stop = false;
+    for (;;) {
+        service();
+        for (std::string key = key_queue_take(); !key.empty(); key = key_queue_take())
+            if (key == "\x1b") stop = true;
+        const double left = deadline_ms - now_ms();
+        if (stop || left <= 0) break;
+        web_wait(left);
+    }
+    service();
+    return stop;
+}
