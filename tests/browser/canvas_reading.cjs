@@ -181,7 +181,7 @@ function reading(tools, work) {
     return Number(row.split('|')[1].match(/\d+/g)[n - 2]);
   }
 
-  return {sleep, fail, pollUntil, shot, screenText, screenShows, golden, expectScreen, readBoard, walkTo, figure};
+  return {sleep, fail, run, pollUntil, shot, screenText, screenShows, golden, expectScreen, readBoard, walkTo, figure};
 }
 
 // A finger pressed on the middle of the picture, dragged a little in the direction (Left, Right,

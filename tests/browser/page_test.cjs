@@ -7,9 +7,11 @@
 // screen cell for cell; hostile recordings get the native game's own message and the page goes on.
 // Usage: node page_test.cjs SITE_DIR TOOLS_DIR SOURCE_DIR GAME (NODE_PATH finding puppeteer-core)
 'use strict';
+const childProcess = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 
 const [site, tools, source, game] = process.argv.slice(2);
 const {serve} = require(path.join(source, 'web', 'serve.cjs'));
@@ -21,7 +23,7 @@ const FILE = '/home/web_user/.local/share/Kelvaran/Scores.dat';
 const GAME = path.resolve(game);
 const RECORDINGS = path.join(source, 'tests', 'data', 'recordings');
 
-const {sleep, fail, pollUntil, screenShows, golden, expectScreen, readBoard, walkTo, figure} =
+const {fail, run, pollUntil, screenShows, golden, expectScreen, readBoard, walkTo, figure} =
   require('./canvas_reading.cjs').reading(tools, work);
 
 async function playLevelOne(page) {
