@@ -30,6 +30,9 @@ bool sys_open_screen(const ScreenRequest& request);
 void sys_set_window_icon();
 // Hides the mouse pointer over the game window.
 void sys_hide_pointer();
+// Name entry, as it begins (with the name shown so far) and ends: a phone's page shows a text field
+// for its own keyboard. The keys still arrive through sys_read_key; elsewhere this does nothing.
+void sys_text_entry(bool active, std::string_view shown);
 // The options screen: the largest multiple of 800x600 a window may take on this desktop (1 to 6);
 // 0 when the game sizes no window (the page fits the picture to itself).
 int sys_window_scales();

@@ -31,6 +31,11 @@ void sys_hide_pointer() {
     if (!journal_verifying()) backend_hide_pointer();
 }
 
+// Shows the page a field and answers nothing, so a recording need not see it.
+void sys_text_entry(bool active, std::string_view shown) {
+    if (!journal_verifying()) backend_text_entry(active, shown);
+}
+
 // Only what the viewer sees: nothing the game asks depends on it, so it needs no journal.
 int sys_window_scales() { return journal_verifying() ? 0 : backend_window_scales(); }
 
@@ -132,5 +137,7 @@ bool sys_make_dir(const std::string& path) { return !journal_playing_back() && h
 
 // A replay needs no lock and takes none (-2).
 int sys_lock_file(const std::string& path, double max_seconds) {
-    return journal_playing_back() ? -2 : host_lock_file(path, max_seconds);
+    if (journal_playing_back()) return -2;
+    backend_refresh_files();
+    return host_lock_file(path, max_seconds);
 }
