@@ -4,6 +4,9 @@
 
 #include "base/options.h"
 #include "base/version.h"
+#include "daily/daily_config.h"
+#include "daily/daily_game.h"
+#include "daily/kept_runs.h"
 #include "platform/platform.h"
 #include "shell/main_menu.h"
 #include "shell/play_back.h"
@@ -31,11 +34,20 @@ int main(int argc, char** argv) {
     for (std::string& arg : rest) kept.push_back(arg.data());
     sys_set_arguments(static_cast<int>(kept.size()), kept.data());
     if (!options.replay_path.empty() || !options.verify_path.empty()) return play_back();
+    if (!options.submit_path.empty()) return submit_run(options.submit_path, options.server);
+    if (!options.server.empty()) {
+        DailyConfig config = load_daily_config();
+        config.server = options.server;
+        if (!save_daily_config(config)) std::fprintf(stderr, "kelvaran: the server cannot be remembered\n");
+    }
+    // Before any recording starts: what is sent here is no part of the run.
+    send_kept_runs();
     if (!options.record_path.empty() && !sys_record_run(options.record_path, GAME_VERSION, error)) {
         std::fprintf(stderr, "kelvaran: %s\n", error.c_str());
         return 1;
     }
     start_up();
+    if (options.daily) daily_game();
     main_menu();
     return 0;
 }

@@ -1,0 +1,7 @@
+#pragma once
+// The network under sys_http: libcurl on the desktop, the page's fetch in the browser. Only
+// platform_calls.cpp calls it, so a recording sees every answer and a replay sends nothing.
+#include "platform/platform.h"
+
+// Same contract as sys_http.
+HttpAnswer net_exchange(const HttpRequest& request);
