@@ -78,9 +78,11 @@ void result_screen(const std::string& server, const DailyTicket& ticket) {
         say(34, "The server did not rank the run:", COLOR_YELLOW);
         say(36, upper_first(outcome.line));
     } else {
-        keep_run(recording, server, ticket);
         say(34, "The run could not be sent: " + outcome.line, COLOR_YELLOW);
-        say(36, "It is kept and goes to the server at the next start (or: kelvaran --submit FILE).");
+        if (keep_run(recording, server, ticket))
+            say(36, "It is kept and goes to the server at the next start.");
+        else
+            say(36, "It could not be kept either: the score folder cannot be written.", COLOR_RED);
     }
     say(42, "Press Enter to continue...");
     wait_for_enter();
@@ -90,6 +92,8 @@ void result_screen(const std::string& server, const DailyTicket& ticket) {
 
 void daily_game() {
     DailyConfig config = load_daily_config();
+    // The page plays against the server that served it, unless told otherwise.
+    if (config.server.empty()) config.server = sys_home_server();
     if (config.server.empty())
         return offer_normal_game("No daily server is known: start the game once with --server URL.");
     if (config.board_name.empty()) {

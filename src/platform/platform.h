@@ -143,6 +143,8 @@ struct HttpAnswer {
     int retry_after = 0;  // seconds a 429 asks to wait
 };
 HttpAnswer sys_http(const HttpRequest& request);
+// The server the game came from, the same for the whole run: the page's own origin in the browser, "" on the desktop.
+std::string sys_home_server();
 
 // Recordings (docs/recording.md): a journal of every answer above, to watch a run again or check it.
 enum class ReplayKind { refused, whole_run, one_game };

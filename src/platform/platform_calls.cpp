@@ -138,3 +138,5 @@ HttpAnswer sys_http(const HttpRequest& request) {
     journal_record_server(answer.status, answer.retry_after, answer.body);
     return answer;
 }
+
+std::string sys_home_server() { return net_home_server(); }

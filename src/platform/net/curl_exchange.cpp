@@ -107,3 +107,5 @@ HttpAnswer net_exchange(const HttpRequest& request) {
     answer.retry_after = received.retry_after;
     return answer;
 }
+
+std::string net_home_server() { return ""; }

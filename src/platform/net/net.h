@@ -5,3 +5,5 @@
 
 // Same contract as sys_http.
 HttpAnswer net_exchange(const HttpRequest& request);
+// The server the game came from: the page's own origin in the browser, "" on the desktop.
+std::string net_home_server();

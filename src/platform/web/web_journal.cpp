@@ -17,6 +17,7 @@ void journal_record_date(const std::string&) {}
 void journal_record_file_length(long) {}
 void journal_record_file_read(bool, const void*, std::size_t) {}
 void journal_record_seed(uint64_t) {}
+void journal_record_server(int, int, const std::string&) {}
 
 // Never asked while nothing is replayed.
 double journal_answer_clock() { return 0; }
@@ -27,6 +28,7 @@ std::string journal_answer_date() { return ""; }
 long journal_answer_file_length() { return 0; }
 bool journal_answer_file_read(void*, std::size_t) { return false; }
 uint64_t journal_answer_seed() { return 0; }
+void journal_answer_server(int&, int&, std::string&) {}
 bool journal_pace_started() { return false; }
 void journal_start_pace(double, double) {}
 double journal_pace_due(double time) { return time; }
@@ -52,4 +54,5 @@ ReplayReport sys_replay_finish() { return {}; }
 std::string replay_summary(const ReplayReport&) { return ""; }
 void sys_checkpoint(uint64_t) {}
 bool sys_game_begins(void*, std::size_t, std::string_view) { return false; }
+void sys_game_daily(bool&, uint64_t&) {}
 void sys_game_ends(uint32_t, int, uint64_t, const std::string&) {}
