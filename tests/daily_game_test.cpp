@@ -88,7 +88,6 @@ MazeSeen daily_level(uint64_t run_seed, int draws_before, int level) {
 class DailyGameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("KELVARAN_ATTEMPT_SECONDS", "20", 1);
         scores.emplace();
         config_home = scores->root() / "config";
         ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
@@ -99,7 +98,6 @@ protected:
         headless_reset();
         daily_seeding = {};
         options = GameOptions{};
-        ::unsetenv("KELVARAN_ATTEMPT_SECONDS");
         ::unsetenv("XDG_CONFIG_HOME");
         scores.reset();
     }

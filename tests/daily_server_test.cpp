@@ -17,6 +17,7 @@
 
 #include "base/keys.h"
 #include "base/options.h"
+#include "base/settings.h"
 #include "daily/daily_config.h"
 #include "daily/daily_game.h"
 #include "daily/kept_runs.h"
@@ -117,6 +118,8 @@ struct DailyScript {
 class DailyServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The server replays with the players' five minutes an attempt.
+        attempt_limit_seconds = 300.0;
         scores.emplace();
         ::setenv("XDG_CONFIG_HOME", (scores->root() / "config").c_str(), 1);
         std::memset(last_name, 0, sizeof last_name);
