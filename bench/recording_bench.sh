@@ -5,19 +5,32 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 game="${1:-$here/build/release/kelvaran}"
+# Reads the three runs' --verify --json objects: one row of figures, or why there is none.
+row='
+const [name, bytes, ...runs] = process.argv.slice(1);
+let parsed;
+try {
+  parsed = runs.map((text) => JSON.parse(text));
+} catch (error) {
+  parsed = [{result: "unreadable", message: `--verify --json gave no JSON object (${error.message})`}];
+}
+const bad = parsed.find((run) => run.result !== "as_recorded");
+if (bad) {
+  console.log(`${name.padEnd(22)} ${bad.result}: ${bad.message}`);
+} else {
+  const played = parsed[0].played_seconds;
+  // A replay faster than the clock can tell is counted as 5 ms.
+  const wall = Math.max(0.005, Math.min(...parsed.map((run) => run.wall_seconds)));
+  const perMinute = played > 0 ? bytes / 1024 / (played / 60) : 0;
+  console.log(`${name.padEnd(22)} ${bytes.padStart(9)} ${played.toFixed(1).padStart(10)} ` +
+              `${perMinute.toFixed(1).padStart(11)} ${(played / wall).toFixed(0).padStart(12)}`);
+}'
 printf '%-22s %9s %10s %11s %12s\n' recording bytes "play (s)" "KB/minute" "verify (x)"
 for file in "$here"/tests/data/recordings/*.krec; do
-    bytes=$(stat -c %s "$file")
-    best=""
+    runs=()
     for _ in 1 2 3; do
-        summary=$("$game" --verify "$file")
-        # "... M:SS.s of play in W s"
-        play=$(echo "$summary" | sed -E 's/.*; ([0-9]+):([0-9.]+) of play in ([0-9.]+) s$/\1 \2 \3/')
-        read -r minutes seconds wall <<<"$play"
-        wall=$(awk -v w="$wall" 'BEGIN {print (w < 0.005 ? 0.005 : w)}')
-        best=$(awk -v b="${best:-1e9}" -v w="$wall" 'BEGIN {print (w < b ? w : b)}')
+        # A recording that no longer verifies still answers with its object, and a status that is not 0.
+        runs+=("$("$game" --verify "$file" --json || true)")
     done
-    total=$(awk -v m="$minutes" -v s="$seconds" 'BEGIN {print m * 60 + s}')
-    awk -v n="$(basename "$file")" -v b="$bytes" -v t="$total" -v w="$best" \
-        'BEGIN {printf "%-22s %9d %10.1f %11.1f %12.0f\n", n, b, t, (t > 0 ? b / 1024 / (t / 60) : 0), t / w}'
+    node -e "$row" "$(basename "$file")" "$(stat -c %s "$file")" "${runs[@]}"
 done

@@ -17,7 +17,7 @@ std::string read_text(const std::string& path) {
 }
 
 // After an intended change to the generator or the random source, regenerate it with
-//   <build>/tools/maze_catalog > tests/data/maze_catalog.txt
+//   <build>/tools/dev/maze_catalog > tests/data/maze_catalog.txt
 TEST(MazeCatalog, MatchesTheGoldenFile) {
     std::string golden = read_text(std::string(KELVARAN_SOURCE_DIR) + "/tests/data/maze_catalog.txt");
     ASSERT_FALSE(golden.empty()) << "tests/data/maze_catalog.txt is missing";

@@ -225,22 +225,28 @@ TEST(MazeOrder, BranchOpeningABlockIsRemovedButTheCorridorsItCrossedStay) {
 }
 
 // Branches fill every other column until the solid count first reaches T, then the pellets.
-TEST(MazeOrder, BranchesStopAtTAndPelletsRetryOffWallsAndTheEntrance) {
-    // Main path down column 2 leaves 13,761 - 198 solid blocks; each column branch pair below
-    // removes 102 + 96 more, so the 57th branch brings the count to exactly 7917.
+// Main path down column 2 leaves 13,761 - 198 solid blocks; each column branch pair below removes
+// 102 + 96 more, so the 57th branch brings the count to exactly 7917 = T and the pellets come next.
+Tape tape_up_to_pellets(std::vector<std::vector<Cell>>& open) {
     constexpr int T = 13761 - 198 - 28 * 198 - 102;
     Tape tape;
     tape.side(0);
     tape.position(2, 0);
     tape.walk(DOWN, 98);
     tape.target(T);
-    std::vector<std::vector<Cell>> open = {line({2, 1}, {2, 100})};
+    open = {line({2, 1}, {2, 100})};
     for (int n = 0; n < 57; ++n) {
         int column = 4 + 2 * (n / 2);
         Cell start{column, n % 2 == 0 ? 2 : 52};
         tape.branch(start, 50, DOWN);
         open.push_back(line(start, {column, n % 2 == 0 ? 51 : 99}));
     }
+    return tape;
+}
+
+TEST(MazeOrder, BranchesStopAtTAndPelletsRetryOffWallsAndTheEntrance) {
+    std::vector<std::vector<Cell>> open;
+    Tape tape = tape_up_to_pellets(open);
     tape.integer(5, 26, 5);  // poison_count
     tape.pellet({1, 50});    // the outer wall: redrawn
     tape.pellet({2, 1});     // the entrance: redrawn
@@ -268,6 +274,41 @@ TEST(MazeOrder, BranchesStopAtTAndPelletsRetryOffWallsAndTheEntrance) {
             EXPECT_EQ(game.bonus[j].y, bonus[j].y) << "bonus " << j + 1;
             EXPECT_EQ(game.bonus[j].x, bonus[j].x) << "bonus " << j + 1;
             EXPECT_EQ(game.bonus[j].active, 1) << "bonus " << j + 1;
+        }
+    }
+}
+
+struct SpanEndCase {
+    double count_rnd;  // the RND of poison_count
+    int poison_count;
+};
+
+// RND values at the very ends of each pellet span, where a span or a base off by one moves the
+// count or a pellet (values in the middle of a span hide that).
+TEST(MazeOrder, PelletDrawsReachBothEndsOfTheirSpans) {
+    constexpr double LOW = 0, HIGH = 0.999999;
+    const SpanEndCase cases[] = {{LOW, 5}, {HIGH, 30}};
+    for (Generator generator : GENERATORS) {
+        for (const SpanEndCase& c : cases) {
+            SCOPED_TRACE(name_of(generator) + " with " + std::to_string(c.poison_count) + " poison pellets");
+            std::vector<std::vector<Cell>> open;
+            Tape tape = tape_up_to_pellets(open);
+            tape.values.push_back(c.count_rnd);
+            tape.values.insert(tape.values.end(), {LOW, 0.5});   // x 1, the outer wall: redrawn
+            tape.values.insert(tape.values.end(), {HIGH, 0.5});  // x 140, the outer wall: redrawn
+            tape.integer(2, 140, 1);
+            tape.values.push_back(LOW);  // y 1, the entrance: redrawn
+            tape.integer(2, 140, 1);
+            tape.values.push_back(HIGH);  // y 100, the exit: poison 1
+            for (int j = 2; j <= c.poison_count; ++j) tape.pellet({4, j});
+            for (int j = 1; j <= BONUS_COUNT; ++j) tape.pellet({6, 90 + j});
+            game.poison_count = 0;
+            EXPECT_FALSE(run_on_tape(generator, tape)) << "should finish on the tape's last value";
+            ASSERT_EQ(game.poison_count, c.poison_count);
+            EXPECT_EQ(game.poison[0].x, 2);
+            EXPECT_EQ(game.poison[0].y, 100);
+            for (int j = 2; j <= c.poison_count; ++j) EXPECT_EQ(game.poison[j - 1].y, j) << "poison " << j;
+            for (int j = 1; j <= BONUS_COUNT; ++j) EXPECT_EQ(game.bonus[j - 1].y, 90 + j) << "bonus " << j;
         }
     }
 }

@@ -21,7 +21,7 @@ TEST_P(MonkeySoak, SessionsSurvive) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         std::string failure = monkey_session(seed, dir.string());
-        EXPECT_EQ(failure, "") << "replay with: build/release/tools/soak " << seed << " 1";
+        EXPECT_EQ(failure, "") << "replay with: build/release/tools/dev/soak " << seed << " 1";
     }
     std::filesystem::remove_all(dir);
 }

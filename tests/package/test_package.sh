@@ -45,9 +45,9 @@ game=$root/usr/games/kelvaran
 sed -n 's/^       \(--[a-z-]*\).*/\1/p' "$WORK/man.txt" | sort >"$WORK/man.options"
 [ -s "$WORK/help.options" ] && cmp -s "$WORK/help.options" "$WORK/man.options" ||
     fail "the man page's options differ from --help: $(diff "$WORK/help.options" "$WORK/man.options")"
-mkdir "$WORK/shots" && "$BUILD/tools/store_screenshots" "$WORK/shots" || fail "store_screenshots failed"
+mkdir "$WORK/shots" && "$BUILD/tools/dev/store_screenshots" "$WORK/shots" || fail "store_screenshots failed"
 for shot in "$WORK"/shots/*.png; do
     cmp -s "$shot" "$SOURCE/data/screenshots/$(basename "$shot")" ||
-        fail "data/screenshots/$(basename "$shot") is not what the game draws now: run build/release/tools/store_screenshots data/screenshots"
+        fail "data/screenshots/$(basename "$shot") is not what the game draws now: run build/release/tools/dev/store_screenshots data/screenshots"
 done
 echo "ok: $(basename "$deb"): lintian, desktop entry, metainfo, man page, the game runs from the package; screenshots current"

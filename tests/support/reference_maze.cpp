@@ -101,22 +101,38 @@ void add_branches() {
     } while (count_solid_blocks() > target);
 }
 
-void draw_pellet_cell(uint8_t& y, uint8_t& x) {
+// A pellet may start on any cell that is not a wall, but never on the entrance; pellets are not
+// checked against each other or the exit. A refused cell costs a fresh pair of draws, x first.
+struct PelletStart {
+    int x, y;
+};
+
+PelletStart draw_pellet_start() {
     for (;;) {
-        int px = sys_random_int(140, 1);
-        int py = sys_random_int(100, 1);
-        if (is_wall(px, py) || (px == game.entrance_x && py == game.entrance_y)) continue;
-        y = static_cast<uint8_t>(py);
-        x = static_cast<uint8_t>(px);
-        return;
+        const int x = sys_random_int(MAZE_WIDTH, 1);
+        const int y = sys_random_int(MAZE_HEIGHT, 1);
+        const bool on_entrance = x == game.entrance_x && y == game.entrance_y;
+        if (!is_wall(x, y) && !on_entrance) return {x, y};
     }
 }
 
+// First how many poison pellets (5 to 30), then each of them in turn, then the five bonus pellets,
+// which all start active. Poison entries past the count keep whatever they held.
 void place_pellets() {
-    game.poison_count = static_cast<uint8_t>(sys_random_int(26, 5));
-    for (int j = 0; j < game.poison_count; ++j) draw_pellet_cell(game.poison[j].y, game.poison[j].x);
-    for (BonusPellet& bonus : game.bonus) {
-        draw_pellet_cell(bonus.y, bonus.x);
+    const int poison_pellets = sys_random_int(26, 5);
+    game.poison_count = static_cast<uint8_t>(poison_pellets);
+    for (int j = 1; j <= poison_pellets; ++j) {
+        const PelletStart at = draw_pellet_start();
+        game.poison[j - 1].y = static_cast<uint8_t>(at.y);
+        game.poison[j - 1].x = static_cast<uint8_t>(at.x);
+    }
+    for (int j = 1; j <= BONUS_COUNT; ++j) {
+        const PelletStart at = draw_pellet_start();
+        // Field by field: a whole record copied in leaves its padding unspecified, and the checks
+        // compare records byte for byte.
+        BonusPellet& bonus = game.bonus[j - 1];
+        bonus.y = static_cast<uint8_t>(at.y);
+        bonus.x = static_cast<uint8_t>(at.x);
         bonus.active = 1;
     }
 }

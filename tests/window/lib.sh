@@ -5,7 +5,9 @@ set -u
 
 GAME=$(readlink -f "$1")
 SOURCE_DIR=$2
-TOOLS=$(dirname "$GAME")/tools
+# The test drivers, and the generator of the icon the window must carry.
+TOOLS=$(dirname "$GAME")/tools/drivers
+MAKE_ICON=$(dirname "$GAME")/tools/generators/make_icon
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kelvaran-window.XXXXXX")
 XVFB_PID="" WM_PID="" GAME_PID="" WIN=""
 # Generous: a loaded machine may take seconds to start a server or draw a screen.
@@ -38,8 +40,8 @@ trap cleanup EXIT
 for tool in Xvfb openbox xdotool xwd xwininfo xprop; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (tools/setup.sh installs it)"
 done
-for tool in screen_decode render_screen board_route window_walk score_fixture; do
-    [ -x "$TOOLS/$tool" ] || fail "build the tools first ($TOOLS/$tool)"
+for tool in "$TOOLS"/{screen_decode,render_screen,board_route,window_walk,play_to_game_over,score_fixture} "$MAKE_ICON"; do
+    [ -x "$tool" ] || fail "build the tools first ($tool)"
 done
 
 # The game keeps its scores under a private home, never the real one.
@@ -49,7 +51,7 @@ unset KELVARAN_ATTEMPT_SECONDS KELVARAN_TRACE
 export LSAN_OPTIONS="suppressions=$SOURCE_DIR/tests/window/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # Level 1 of this seed has a way of 100 cells, among the shortest of the first 20000 seeds
-# (build/release/tools/seed_paths 1 20000 | sort -k2 -n): walked in seconds, not minutes.
+# (build/release/tools/dev/seed_paths 1 20000 | sort -k2 -n): walked in seconds, not minutes.
 SHORT_WALK_SEED=472
 
 # Runs "$@" every 0.1 s until it succeeds or TIMEOUT seconds pass.
@@ -174,6 +176,19 @@ walk_to() {
         >"$WORK/walk" 2>"$WORK/walk.err" || fail "walking to the $1: $(cat "$WORK/walk.err")"
     EXPECTED_TRAIL=$(awk '$1 == "trail" {print $2}' "$WORK/walk")
 }
+
+# play_to_game_over OPTIONS...: from level 1's board, the game played down to its game-over screen
+# by the tool of that name (level 1 walked, then every life lost to poison); play_result walked|final
+# gives the total it read after level 1 and on the game-over screen.
+play_to_game_over() {
+    "$TOOLS/play_to_game_over" "$WIN" "$WORK/play.xwd" "$@" >"$WORK/play" 2>"$WORK/play.err" || {
+        cat "$WORK/play" >&2
+        fail "playing to game over: $(cat "$WORK/play.err")"
+    }
+    sed 's/^/ok: /' "$WORK/play"
+}
+
+play_result() { awk -v k="$1" '$1 == k {print $2}' "$WORK/play"; }
 
 # play_level_1 ARGS...: the game started in a window with ARGS, Enter on the title screen and on the
 # level 1 intro.

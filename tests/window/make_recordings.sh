@@ -41,28 +41,8 @@ expect_screen title window
 press Return
 poll_until screen_shows "Press Enter to continue" || fail "no level 1 intro"
 press Return
-deadline=$((SECONDS + 780))
-walked=no
-while :; do
-    [ $SECONDS -ge $deadline ] && fail "no game over within 13 minutes"
-    if screen_shows "G A M E   O V E R"; then
-        break
-    elif grep -q "C O M P L E T E" "$WORK/seen.txt"; then
-        walked=yes
-        # Long enough that a replay at twice the speed shows it for a while.
-        poll_until screen_shows "Press Enter to continue" && sleep 3 && press Return
-        echo "ok: level 1 walked"
-    elif grep -q "Press Enter to continue" "$WORK/seen.txt"; then
-        grep -q "Y O U   D I E D" "$WORK/seen.txt" && echo "a life lost"
-        press Return
-        sleep 0.5
-    elif board_shown; then
-        if [ $walked = no ]; then walk_to exit; else walk_to poison; fi
-    else
-        sleep 0.2
-    fi
-done
-[ $walked = yes ] || fail "game over before level 1 was walked"
+# Long enough on the level-complete screen that a replay at twice the speed shows it for a while.
+play_to_game_over --within 780 --linger 3
 poll_until screen_shows "Enter your name:" || fail "no name asked for"
 xdotool type --delay 60 "Tester"
 press Return

@@ -9,34 +9,10 @@ mkdir -p "$(dirname "$file")"
 "$TOOLS/score_fixture" "$file" Ace 03-04-2005 9 999999 Low 03-04-2005 1 1 || fail "score_fixture failed"
 
 play_level_1 --seed "$SHORT_WALK_SEED"
-deadline=$((SECONDS + 480))
-walked=no
-while :; do
-    [ $SECONDS -ge $deadline ] && fail "no game over within 8 minutes"
-    if screen_shows "G A M E   O V E R"; then
-        break
-    elif grep -q "C O M P L E T E" "$WORK/seen.txt"; then
-        walked=yes
-        score=$(grep "TOTAL SCORE =" "$WORK/seen.txt" | cut -d'|' -f2 | grep -o '[0-9][0-9]*')
-        poll_until screen_shows "Press Enter to continue" && press Return
-        echo "ok: level 1 walked for $score points"
-    elif grep -q "Press Enter to continue" "$WORK/seen.txt"; then
-        grep -q "Y O U   D I E D" "$WORK/seen.txt" && echo "a life lost: $(grep -o 'You have [0-9]* lives remaining\|You have one life left' "$WORK/seen.txt" | head -n 1)"
-        press Return
-        sleep 0.5
-    elif board_shown; then
-        if [ $walked = no ]; then
-            walk_to exit
-        else
-            walk_to poison
-        fi
-    else
-        sleep 0.2
-    fi
-done
-[ $walked = yes ] || fail "game over before level 1 was walked"
+play_to_game_over --within 480
+score=$(play_result walked)
+[ "$(play_result final)" = "$score" ] || fail "the final score is $(play_result final), not the $score level 1 left"
 poll_until screen_shows "Enter your name:" || fail "a score of $score asks for no name"
-grep -q "FINAL SCORE = $score " "$WORK/seen.txt" || fail "the final score is not $score"
 xdotool type --delay 60 "Tester"
 press Return
 expect_screen title window

@@ -1,6 +1,6 @@
 #pragma once
-// The game's own icon: one picture, set on the window and written out by tools/make_icon as the
-// desktop icons at every size.
+// The game's own icon: one picture, set on the window and written out by
+// tools/generators/make_icon as the desktop icons at every size.
 #include <cstdint>
 #include <vector>
 

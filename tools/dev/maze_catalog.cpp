@@ -4,7 +4,7 @@
 // shows the last of exit, poison, bonus). Each maze opens with a line giving
 // its seed and the exact entrance, exit and pellet cells as (x,y).
 // The golden copy is tests/data/maze_catalog.txt; regenerate it only on purpose:
-//   <build>/tools/maze_catalog > tests/data/maze_catalog.txt
+//   <build>/tools/dev/maze_catalog > tests/data/maze_catalog.txt
 #include <cstdio>
 
 #include "maze_text.h"

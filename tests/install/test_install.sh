@@ -1,8 +1,9 @@
 # cmake --install into a fresh prefix: the game in games/, a valid desktop entry, the icons at every
 # size (the 48x48 one the very picture the window shows), the metainfo, the man page and the docs.
+# Usage: test_install.sh BUILD_DIR MAKE_ICON
 set -u
-GAME=$(readlink -f "$1")
-BUILD=$(dirname "$GAME")
+BUILD=$(readlink -f "$1")
+MAKE_ICON=$2
 PREFIX=$(mktemp -d "${TMPDIR:-/tmp}/kelvaran-install.XXXXXX")
 trap 'rm -rf "$PREFIX"' EXIT
 fail() {
@@ -34,7 +35,7 @@ for size in 16 24 32 48 64 128 256; do
     [ "$colours" -le 5 ] || fail "the ${size}x${size} icon has $colours colours: it is blurred"
 done
 icon=$PREFIX/usr/share/icons/hicolor/48x48/apps/kelvaran.png
-"$BUILD/tools/make_icon" --ppm "$PREFIX/window.ppm" || fail "make_icon failed"
+"$MAKE_ICON" --ppm "$PREFIX/window.ppm" || fail "make_icon failed"
 convert "$icon" -alpha off -depth 8 rgb:"$PREFIX/icon.rgb" && convert "$PREFIX/window.ppm" -depth 8 rgb:"$PREFIX/window.rgb" ||
     fail "convert failed"
 cmp -s "$PREFIX/icon.rgb" "$PREFIX/window.rgb" || fail "the desktop icon differs from the window icon"
