@@ -90,6 +90,8 @@ TEST(Layering, GameCodeGoesThroughThePlatformHeader) {
         if (!entry.is_regular_file()) continue;
         const auto relative = std::filesystem::relative(entry.path(), src).string();
         if (relative.rfind("platform/", 0) == 0 || entry.path().filename() == "CMakeLists.txt") continue;
+        // The server is its own program, with its own rooms: it reaches the game only through the verifier.
+        if (relative.rfind("server/", 0) == 0) continue;
         std::ifstream in(entry.path());
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
