@@ -171,6 +171,10 @@ protected:
 };
 
 TEST_F(DailyServerTest, ADailyGameIsRankedWithTheScoreItShowedAndASecondOneIsPractice) {
+    // A token the server never gave (its data started afresh): the game joins again, once.
+    DailyConfig config = load_daily_config();
+    config.tokens[server->url()] = std::string(32, '0');
+    ASSERT_TRUE(save_daily_config(config));
     const DailyScript first = play_daily();
     EXPECT_NE(first.before.find("your ranked run of the day"), std::string::npos) << first.before;
     EXPECT_NE(first.after.find("ranked number 1 on the day's board"), std::string::npos) << first.after;

@@ -105,13 +105,18 @@ void daily_game() {
     daily_heading();
     say(34, "Asking " + server + " for today's maze...");
     std::string& token = config.tokens[server];
-    if (token.empty()) {
-        const ServerOutcome joined = register_player(server, config.board_name, token);
-        if (joined.reply != ServerReply::done) return offer_normal_game("No daily maze today: " + joined.line);
-        save_daily_config(config);
-    }
     DailyTicket ticket;
-    const ServerOutcome taken = take_ticket(server, token, ticket);
+    ServerOutcome taken{ServerReply::refused, "", 401};
+    // A server that no longer knows the token (its data started afresh) gets a new player, once.
+    for (int tries = 0; tries < 2 && taken.reply != ServerReply::done && taken.status == 401; ++tries) {
+        if (token.empty() || tries > 0) {
+            token.clear();
+            const ServerOutcome joined = register_player(server, config.board_name, token);
+            if (joined.reply != ServerReply::done) return offer_normal_game("No daily maze today: " + joined.line);
+            save_daily_config(config);
+        }
+        taken = take_ticket(server, token, ticket);
+    }
     if (taken.reply != ServerReply::done) return offer_normal_game("No daily maze today: " + taken.line);
     ticket_screen(ticket);
     daily_seeding = {true, ticket.seed};

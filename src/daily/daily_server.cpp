@@ -28,7 +28,7 @@ std::string one_line(std::string_view text) {
 nlohmann::json answer_json(const HttpAnswer& answer) { return nlohmann::json::parse(answer.body, nullptr, false); }
 
 // What an answer that is not a success says: refused in the server's words, or worth another try.
-ServerOutcome failure(const HttpAnswer& answer) {
+ServerOutcome failure_words(const HttpAnswer& answer) {
     if (answer.status == 0) return {ServerReply::unreachable, one_line(answer.body)};
     if (answer.status == 429)
         return {ServerReply::unreachable,
@@ -41,6 +41,12 @@ ServerOutcome failure(const HttpAnswer& answer) {
     if (json.is_object() && json.contains("error") && json["error"].is_string())
         return {ServerReply::refused, one_line(json["error"].get_ref<const std::string&>())};
     return {ServerReply::refused, "the server refused (status " + std::to_string(answer.status) + ")"};
+}
+
+ServerOutcome failure(const HttpAnswer& answer) {
+    ServerOutcome outcome = failure_words(answer);
+    outcome.status = answer.status;
+    return outcome;
 }
 
 const ServerOutcome UNREADABLE{ServerReply::unreachable, "the server's answer cannot be read"};

@@ -11,6 +11,7 @@ enum class ServerReply { done, refused, unreachable };
 struct ServerOutcome {
     ServerReply reply = ServerReply::unreachable;
     std::string line;  // one line for the player; "" when done
+    int status = 0;    // the HTTP status, 0 when none came
 };
 
 struct DailyTicket {
