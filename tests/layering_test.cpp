@@ -90,7 +90,7 @@ TEST(Layering, GameCodeGoesThroughThePlatformHeader) {
         if (!entry.is_regular_file()) continue;
         const auto relative = std::filesystem::relative(entry.path(), src).string();
         if (relative.rfind("platform/", 0) == 0 || entry.path().filename() == "CMakeLists.txt") continue;
-        // The server is its own program, with its own rooms: it reaches the game only through the verifier.
+        // The server is a program of its own: it reaches its machine directly and the game only by the verifier.
         if (relative.rfind("server/", 0) == 0) continue;
         std::ifstream in(entry.path());
         std::string line;

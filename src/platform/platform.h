@@ -198,7 +198,7 @@ void sys_checkpoint(uint64_t state_checksum);
 // (true).
 bool sys_game_begins(void* state, std::size_t size, std::string_view game_version);
 // Right after sys_game_begins: whether the game plays the day's mazes, and on which day seed. A
-// recording keeps both; a replay of one recorded game sets them from it, a replay of a run checks them.
+// recording keeps both; a replay sets them from the recording.
 void sys_game_daily(bool& daily, uint64_t& day_seed);
 // The game has ended with this score on this level, leaving a state with this checksum: a replay checks all three;
 // otherwise the game's recording is kept at keep_path.

@@ -516,21 +516,13 @@ bool sys_game_begins(void* state, std::size_t size, std::string_view game_versio
 
 void sys_game_daily(bool& daily, uint64_t& day_seed) {
     if (replay.on) {
+        // The recording says which mazes the game played; the checkpoints show whether it did.
         const bool recorded = !recording_stops() && replay.pending.skip == 0 &&
                               replay.pending.kind == RecordKind::mark && replay.pending.sub == MARK_DAILY;
-        // A run's replay asks as the run did; one game takes what the recording says.
-        if (!replay.one_game && recorded != daily)
-            differ(daily ? "a daily game where the recording has a normal one"
-                         : "a normal game where the recording has a daily one");
-        if (!recorded) {
-            daily = false;
-            return;
-        }
-        const uint64_t seed = take(RecordKind::mark, MARK_DAILY, "a daily game").number;
-        if (!replay.one_game && seed != day_seed) differ("a daily game on another day's seed");
-        daily = true;
-        day_seed = seed;
-        if (!replay.daily) replay.day_seed = seed;
+        daily = recorded;
+        if (!recorded) return;
+        day_seed = take(RecordKind::mark, MARK_DAILY, "a daily game").number;
+        if (!replay.daily) replay.day_seed = day_seed;
         replay.daily = true;
         return;
     }

@@ -235,7 +235,7 @@ void install_routes(httplib::Server& server, Store& store, const std::string& se
         res.set_header("Cache-Control", "public, max-age=86400");
         res.set_content(*bytes, "application/octet-stream");
     });
-    server.Get(R"(/board(?:/([0-9-]{1,16}))?/?)", [api](const httplib::Request& req, httplib::Response& res) {
+    server.Get(R"(/board(?:/([^/]{1,32}))?/?)", [api](const httplib::Request& req, httplib::Response& res) {
         if (auto date = board_date(req.matches[1].str(), req, res))
             res.set_content(board_views(*api, *date).html, "text/html; charset=utf-8");
         else
