@@ -133,6 +133,15 @@ protected:
 
     // --replay or --verify of the file, as main runs it; the status.
     int play(const std::filesystem::path& file, bool verify, FrameLog* frames = nullptr) {
+        ::testing::internal::CaptureStdout();
+        const int status = play_uncaptured(file, verify, frames);
+        summary = ::testing::internal::GetCapturedStdout();
+        return status;
+    }
+
+    // For a death test's child, which ends inside the replay: a capture begun there would leave
+    // its file in /tmp.
+    int play_uncaptured(const std::filesystem::path& file, bool verify, FrameLog* frames = nullptr) {
         // Nothing of this process's own clock, keys or seed may reach the replay.
         headless_reset(777);
         fresh_process();
@@ -140,10 +149,7 @@ protected:
         options = GameOptions{};
         options.json = json_output;
         (verify ? options.verify_path : options.replay_path) = file.string();
-        ::testing::internal::CaptureStdout();
-        const int status = play_back();
-        summary = ::testing::internal::GetCapturedStdout();
-        return status;
+        return play_back();
     }
 
     // The replay check as the server calls it, on bytes in memory.

@@ -76,11 +76,15 @@ void show_and_leave() {
     headless_set_driver(nullptr);
 }
 
+// Where the save goes: Scores.dat replaced by the new file, the file a symlink there points at
+// (the link staying), or nowhere: whatever stands at Scores.dat stays as it was.
+enum class Save { lands, through_link, stays };
+
 struct Hostile {
     const char* what;
     std::function<void(const fs::path& dir, const fs::path& outside)> plant;
     std::function<HighScoreTable()> loads_as;
-    bool save_lands;  // else whatever stands at Scores.dat stays as it was
+    Save save;
 };
 
 const std::vector<uint8_t> VALID = table_bytes(table_with_scores({900, 800, 700}));
@@ -91,63 +95,65 @@ const std::vector<uint8_t> CONTROL = with_names([](int i) { return static_cast<u
 const std::vector<uint8_t> OUT_OF_ORDER = table_bytes(table_with_scores({100, 900, 50, 0, 7000, 1, 1, 2}));
 
 const Hostile CASES[] = {
-    {"random bytes", [](auto d, auto) { write_bytes(d / "Scores.dat", RANDOM); }, [] { return decoded(RANDOM); }, true},
+    {"random bytes", [](auto d, auto) { write_bytes(d / "Scores.dat", RANDOM); }, [] { return decoded(RANDOM); },
+     Save::lands},
     {"random bytes, wrong length", [](auto d, auto) { write_bytes(d / "Scores.dat", random_bytes(1000, 8)); },
-     default_table, true},
-    {"all 0xFF", [](auto d, auto) { write_bytes(d / "Scores.dat", ALL_FF); }, [] { return decoded(ALL_FF); }, true},
+     default_table, Save::lands},
+    {"all 0xFF", [](auto d, auto) { write_bytes(d / "Scores.dat", ALL_FF); }, [] { return decoded(ALL_FF); },
+     Save::lands},
     {"names without NUL", [](auto d, auto) { write_bytes(d / "Scores.dat", NO_NUL); }, [] { return decoded(NO_NUL); },
-     true},
+     Save::lands},
     {"control bytes", [](auto d, auto) { write_bytes(d / "Scores.dat", CONTROL); }, [] { return decoded(CONTROL); },
-     true},
+     Save::lands},
     {"scores out of order", [](auto d, auto) { write_bytes(d / "Scores.dat", OUT_OF_ORDER); },
-     [] { return decoded(OUT_OF_ORDER); }, true},
+     [] { return decoded(OUT_OF_ORDER); }, Save::lands},
     {"a folder where the file should be",
      [](auto d, auto) {
          fs::create_directory(d / "Scores.dat");
          write_bytes(d / "Scores.dat" / "inner", VALID);
      },
-     default_table, false},
+     default_table, Save::stays},
     {"a symlink to an outside folder", [](auto d, auto o) { fs::create_directory_symlink(o, d / "Scores.dat"); },
-     default_table, false},
+     default_table, Save::stays},
     {"a symlink to an outside file",
      [](auto d, auto o) {
          write_bytes(o / "theirs.dat", VALID);
          fs::create_symlink(o / "theirs.dat", d / "Scores.dat");
      },
-     [] { return decoded(VALID); }, true},
+     [] { return decoded(VALID); }, Save::through_link},
     {"a dangling symlink", [](auto d, auto o) { fs::create_symlink(o / "none", d / "Scores.dat"); }, default_table,
-     true},
-    {"a FIFO", [](auto d, auto) { ::mkfifo((d / "Scores.dat").c_str(), 0600); }, default_table, true},
+     Save::through_link},
+    {"a FIFO", [](auto d, auto) { ::mkfifo((d / "Scores.dat").c_str(), 0600); }, default_table, Save::lands},
     {"a read-only file",
      [](auto d, auto) {
          write_bytes(d / "Scores.dat", VALID);
          ::chmod((d / "Scores.dat").c_str(), 0444);
      },
-     [] { return decoded(VALID); }, true},
+     [] { return decoded(VALID); }, Save::lands},
     {"an unreadable file",
      [](auto d, auto) {
          write_bytes(d / "Scores.dat", VALID);
          ::chmod((d / "Scores.dat").c_str(), 0);
      },
-     default_table, true},
+     default_table, Save::stays},
     {"a read-only score folder",
      [](auto d, auto) {
          write_bytes(d / "Scores.dat", VALID);
          ::chmod(d.c_str(), 0555);
      },
-     [] { return decoded(VALID); }, false},
+     [] { return decoded(VALID); }, Save::stays},
     {"a read-only folder above, no score folder",
      [](auto d, auto) {
          fs::remove(d);
          ::chmod(d.parent_path().c_str(), 0555);
      },
-     default_table, false},
+     default_table, Save::stays},
     {"a file where the score folder should be",
      [](auto d, auto) {
          fs::remove(d);
          write_bytes(d, VALID);
      },
-     default_table, false},
+     default_table, Save::stays},
 };
 
 // Loads, shows and saves over the planted file as an unprivileged user; returns what went wrong.
@@ -157,7 +163,7 @@ std::string survive(const Hostile& c) {
     fs::create_directory(outside);
     fs::create_directory(folder.dir());
     c.plant(folder.dir(), outside);
-    const auto outside_before = tree(outside);
+    auto outside_before = tree(outside);
     const std::string target_before = describe(folder.file());
     std::string failures;
 
@@ -183,13 +189,20 @@ std::string survive(const Hostile& c) {
     const HighScoreTable saved = high_scores;
     save_scores();
     if (!same_table(high_scores, saved)) failures += "save changed the table in memory; ";
-    if (c.save_lands) {
+    auto outside_after = tree(outside);
+    if (c.save == Save::lands) {
         if (describe(folder.file()).rfind("file of 360", 0) != 0 || file_bytes(folder.file()) != table_bytes(saved))
             failures += "save did not land: " + describe(folder.file()) + "; ";
     } else if (describe(folder.file()) != target_before) {
         failures += "what stood at Scores.dat changed to " + describe(folder.file()) + "; ";
     }
-    if (tree(outside) != outside_before) failures += "something was written outside the score folder; ";
+    if (c.save == Save::through_link) {
+        const fs::path target = fs::read_symlink(folder.file());
+        if (file_bytes(target) != table_bytes(saved)) failures += "save did not reach the link's target; ";
+        outside_before.erase(target.filename().string());
+        outside_after.erase(target.filename().string());
+    }
+    if (outside_after != outside_before) failures += "something else was written outside the score folder; ";
     if (fs::is_directory(folder.dir()))
         for (const std::string& name : other_files(folder.dir())) failures += "left " + name + "; ";
     return failures;

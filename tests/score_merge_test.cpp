@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,6 +224,75 @@ TEST(ScoreMerge, ALockHeldForGoodDelaysASaveBySomeSecondAtMost) {
     sys_unlock_file(lock);
     EXPECT_GE(waited, 0.9) << "the save did not wait for the lock";
     EXPECT_EQ(ranking_on_disk(folder.file()), with_defaults({"Ann 900", "Me 500"}));
+}
+
+// Eight games ending at once, where the lock cannot be had as meant: each entry still reaches the
+// file, and a lock that cannot be taken is said once per game.
+TEST(ScoreMerge, EightGamesAtOnceKeepEveryEntryWhateverTheLockFileIs) {
+    struct LockTrouble {
+        const char* what;
+        std::function<void(const fs::path& lock)> plant;
+        bool held;  // by a game that never lets go (stopped with Ctrl+Z midway through its save)
+    };
+    const LockTrouble cases[] = {
+        {"a folder at the lock's name", [](const fs::path& lock) { fs::create_directory(lock); }, false},
+        {"a dangling link there", [](const fs::path& lock) { fs::create_symlink(lock.string() + ".gone", lock); },
+         false},
+        {"held for good", [](const fs::path&) {}, true},
+    };
+    for (const LockTrouble& c : cases) {
+        ScoreFolder folder;
+        write_todays_file(folder.file(), {{"Ann", 900}});
+        const fs::path lock_path = folder.file().string() + ".lock";
+        c.plant(lock_path);
+        const int held = c.held ? sys_lock_file(lock_path.string(), 1.0) : -1;
+        ASSERT_EQ(held >= 0, c.held) << c.what;
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 8; ++i) {
+            pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::alarm(30);
+                const std::string digit(1, static_cast<char>('0' + i));
+                const fs::path said = folder.root() / ("stderr-" + digit);
+                const int out = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (out < 0 || ::dup2(out, 2) < 0) ::_exit(2);
+                load_scores();
+                char byte = 0;
+                if (::read(go[0], &byte, 1) != 1) ::_exit(2);
+                finish_game("G" + digit, 100 + static_cast<uint32_t>(i));
+                // A second save says nothing new about the lock.
+                save_scores();
+                ::_exit(0);
+            }
+            children.push_back(child);
+        }
+        ASSERT_EQ(::write(go[1], "gggggggg", 8), 8);
+        for (pid_t child : children) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": " << status;
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        sys_unlock_file(held);
+        EXPECT_EQ(ranking_on_disk(folder.file()), with_defaults({"Ann 900", "G7 107", "G6 106", "G5 105", "G4 104",
+                                                                 "G3 103", "G2 102", "G1 101", "G0 100"}))
+            << c.what;
+        for (int i = 0; i < 8; ++i) {
+            const std::vector<uint8_t> said = file_bytes(folder.root() / ("stderr-" + std::string(1, '0' + i)));
+            const std::string text(said.begin(), said.end());
+            const std::size_t lock_lines = c.held ? 1 : 0;
+            std::size_t lines = 0;
+            for (std::size_t at = text.find("cannot lock"); at != std::string::npos;
+                 at = text.find("cannot lock", at + 1))
+                ++lines;
+            EXPECT_EQ(lines, lock_lines) << c.what << ", game " << i << " said: " << text;
+            EXPECT_EQ(text.find("cannot save"), std::string::npos) << c.what << ": " << text;
+        }
+    }
 }
 
 }  // namespace

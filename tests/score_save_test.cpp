@@ -1,19 +1,31 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/colors.h"
+#include "base/settings.h"
+#include "flow/game_over_screen.h"
+#include "maze/game_state.h"
+#include "platform/common/screen_buffer.h"
+#include "platform/headless/headless.h"
 #include "platform/host/file_faults.h"
 #include "platform/platform.h"
 #include "score_fixtures.h"
+#include "scores/name_entry.h"
 #include "scores/score_file.h"
+#include "scores/score_paths.h"
 #include "scores/score_table.h"
+#include "screen_reader.h"
 
 namespace {
 
@@ -152,6 +164,113 @@ TEST(ScoreSave, KilledMidSaveLeavesOneWholeTable) {
     save_scores();
     EXPECT_EQ(file_bytes(folder.file()), table_bytes(last));
     EXPECT_EQ(other_files(folder.dir()), std::vector<std::string>{});
+}
+
+// Each way a save can fail says why (on stderr too), keeps the entry in the table, and is tried
+// again at exit, which succeeds once the trouble is mended. As an unprivileged user, or root
+// would write into the read-only folder.
+TEST(ScoreSave, AFailedSaveSaysWhyAndIsTriedAgainAtExit) {
+    struct Trouble {
+        const char* what;
+        std::function<void(const ScoreFolder&)> make;
+        std::function<void(const ScoreFolder&)> mend;  // null: the trouble passes by itself
+        const char* reason;
+    };
+    const Trouble cases[] = {
+        {"Scores.dat a folder", [](const ScoreFolder& f) { fs::create_directories(f.file()); },
+         [](const ScoreFolder& f) { fs::remove(f.file()); }, "Is a directory"},
+        {"XDG_DATA_HOME a file",
+         [](const ScoreFolder& f) {
+             write_bytes(f.root() / "data", {1});
+             ::unsetenv("APPDATA");
+             ::setenv("XDG_DATA_HOME", (f.root() / "data").c_str(), 1);
+             init_constants();
+         },
+         [](const ScoreFolder& f) { fs::remove(f.root() / "data"); }, "Not a directory"},
+        {"APPDATA a missing folder",
+         [](const ScoreFolder& f) {
+             ::setenv("APPDATA", (f.root() / "gone").c_str(), 1);
+             init_constants();
+         },
+         [](const ScoreFolder& f) { fs::create_directory(f.root() / "gone"); }, "No such file or directory"},
+        {"a path too long",
+         [](const ScoreFolder& f) {
+             ::setenv("APPDATA", (f.root() / std::string(300, 'a')).c_str(), 1);
+             init_constants();
+         },
+         [](const ScoreFolder& f) {
+             ::setenv("APPDATA", f.root().c_str(), 1);
+             init_constants();
+         },
+         "File name too long"},
+        {"a full disk", [](const ScoreFolder&) { files_fail_at_step(FILE_STEP_WRITE); }, nullptr,
+         "No space left on device"},
+        {"a read-only score folder",
+         [](const ScoreFolder& f) {
+             fs::create_directories(f.dir());
+             ::chmod(f.dir().c_str(), 0555);
+         },
+         [](const ScoreFolder& f) { ::chmod(f.dir().c_str(), 0700); }, "Permission denied"},
+    };
+    for (const Trouble& c : cases) {
+        std::string report = run_unprivileged([&c] {
+            ScoreFolder folder;
+            const fs::path said = folder.root() / "stderr";
+            const int out = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || ::dup2(out, 2) < 0) return std::string("no stderr file");
+            c.make(folder);
+            high_scores = default_table();
+            insert_score(1, "Eve", 2, 1000);
+            const HighScoreTable with_entry = high_scores;
+            save_scores();
+            std::string failures;
+            const std::string problem = score_save_problem();
+            if (problem.find(c.reason) == std::string::npos) failures += "the screen is told '" + problem + "'; ";
+            const std::vector<uint8_t> err = file_bytes(said);
+            if (std::string(err.begin(), err.end()).find(c.reason) == std::string::npos)
+                failures += "stderr has '" + std::string(err.begin(), err.end()) + "'; ";
+            if (!same_table(high_scores, with_entry)) failures += "the entry left the table; ";
+            if (c.mend) c.mend(folder);
+            save_scores_again_if_failed();
+            if (!score_save_problem().empty()) failures += "the retry failed: " + score_save_problem() + "; ";
+            if (file_bytes(score_file_path()) != table_bytes(with_entry)) failures += "the retry did not land; ";
+            return failures;
+        });
+        EXPECT_EQ(report, "") << c.what;
+    }
+}
+
+// The game-over screen says it, under the prompt, and waits for Enter before the title comes back.
+TEST(ScoreSave, TheGameOverScreenSaysTheSaveFailed) {
+    ScoreFolder folder;
+    fs::create_directories(folder.file());
+    std::memset(last_name, 0, sizeof last_name);
+    high_scores = default_table();
+    headless_reset();
+    game.score = 1000;
+    game.level = 3;
+    std::vector<std::string> rows;
+    int waits = 0;
+    headless_set_driver([&](HeadlessWait) {
+        if (waits++ == 0) {
+            headless_type("Eve\r", headless_now());
+            return;
+        }
+        if (rows.empty())
+            for (int row = 41; row <= 43; ++row) rows.push_back(screen_row(row));
+        headless_press("\r", headless_now());
+    });
+    game_over_screen();
+    headless_set_driver(nullptr);
+    ASSERT_EQ(rows.size(), 3u) << "no wait after the failed save";
+    EXPECT_NE(rows[0].find(folder.file().string() + ": Is a directory"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[1].find("The table keeps your score"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[2].find("Press Enter to continue..."), std::string::npos) << rows[2];
+    EXPECT_EQ(screen_text_cell(41, first_printed_column(41)).foreground, COLOR_RED);
+    EXPECT_EQ(field_text(high_scores.entries[0].name, SCORE_NAME_WIDTH), "Eve");
+    EXPECT_FALSE(score_save_problem().empty());
+    fs::remove(folder.file());
+    save_scores_again_if_failed();
 }
 
 }  // namespace

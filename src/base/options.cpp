@@ -52,7 +52,8 @@ constexpr OptionRow OPTION_TABLE[] = {
          out.window = false;
          return std::string();
      }},
-    {{"scale", "N", "Open the window at N times 800x600 (1 to 6); by default the largest that fits."},
+    {{"scale", "N",
+      "Open the window at N times 800x600 (1 to 6, at most what fits); by default the largest that fits."},
      [](std::string_view value, GameOptions& out) {
          return parse_number(value, 1, 6, out.scale) ? std::string() : "a whole number from 1 to 6";
      }},

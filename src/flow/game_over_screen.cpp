@@ -31,4 +31,13 @@ void game_over_screen() {
     if (!name.empty()) insert_score(rank, name, static_cast<uint16_t>(game.level - 1), game.score);
     // Rewritten even when nothing was inserted.
     save_scores();
+    const std::string problem = score_save_problem();
+    if (problem.empty()) return;
+    // Said before the title screen replaces this one, between the prompt and the lower banner.
+    sys_set_colors(COLOR_RED, COLOR_BLACK);
+    print_centered(41, problem.size() <= TEXT_COLUMNS ? problem : "..." + problem.substr(problem.size() - 97));
+    sys_set_colors(COLOR_WHITE, COLOR_BLACK);
+    print_centered(42, "The table keeps your score; the game tries again after the next game and at exit.");
+    print_centered(43, "Press Enter to continue...");
+    wait_for_enter();
 }

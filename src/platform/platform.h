@@ -94,25 +94,32 @@ std::string sys_date();
 std::string sys_command_line();
 // A variable's value, or "" when it is not set.
 std::string sys_getenv(const char* name);
+// One line for the player on stderr, after "kelvaran: "; for what the screen cannot say in time.
+void sys_report(std::string_view line);
 
 // Around a save: a signal to end the game that arrives between these waits for the release.
 void sys_hold_signals();
 void sys_release_signals();
 
-// Files, by the score table only. No result needs examining: failures leave the disk as it was.
+// Files, by the score table only. Failures leave the disk as it was; sys_file_error says why.
 // The platform's path separator.
 inline constexpr char SYS_PATH_SEPARATOR = '/';
-// Length of a regular file in bytes; 0 when it is missing, not a regular file or unreadable.
+// Length of a regular file in bytes, readable or not; 0 when it is missing or not a regular file.
 long sys_file_length(const std::string& path);
 // Reads exactly size bytes from the start of the file; false if that is impossible.
 bool sys_read_file(const std::string& path, void* buffer, std::size_t size);
 // Replaces the file with these bytes atomically (temporary file, sync, rename): afterwards it
-// holds either the old or the new bytes, never part of either.
+// holds either the old or the new bytes, never part of either. A symlink's target is replaced,
+// not the link. Always false in a replay, which writes nothing.
 bool sys_write_file(const std::string& path, const void* data, std::size_t size);
-// Advisory lock on the file (created if missing), waited for at most max_seconds; a handle, or -1 when not taken.
+// Advisory lock on the file (created if missing; a folder of that name is locked itself, and a name
+// no file can take, such as a dangling link, gives way to its folder), waited for at most
+// max_seconds. A handle; -1 when not taken; -2 in a replay, which needs none.
 int sys_lock_file(const std::string& path, double max_seconds);
-// Releases a lock sys_lock_file took; -1 is ignored.
+// Releases a lock sys_lock_file took; a negative handle is ignored.
 void sys_unlock_file(int handle);
+// Why the last file call that failed did, in the system's words; "" when none has (or in a replay).
+std::string sys_file_error();
 // True when the path names a directory.
 bool sys_dir_exists(const std::string& path);
 // Creates one directory (mode 0700); true if it exists afterwards.

@@ -103,13 +103,16 @@ bool sys_read_file(const std::string& path, void* buffer, std::size_t size) {
 
 // A replay shows a game; it never changes what the player keeps.
 bool sys_write_file(const std::string& path, const void* data, std::size_t size) {
-    return !journal_playing_back() && host_write_file(path, data, size);
+    if (!journal_playing_back()) return host_write_file(path, data, size);
+    host_forget_file_error();
+    return false;
 }
 
 bool sys_make_dir(const std::string& path) { return !journal_playing_back() && host_make_dir(path); }
 
+// A replay needs no lock and takes none (-2).
 int sys_lock_file(const std::string& path, double max_seconds) {
-    return journal_playing_back() ? -1 : host_lock_file(path, max_seconds);
+    return journal_playing_back() ? -2 : host_lock_file(path, max_seconds);
 }
 
 std::vector<std::string> sys_list_files(const std::string& dir, std::size_t max_names) {

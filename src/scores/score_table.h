@@ -2,6 +2,7 @@
 // The ten best games: one table for the whole run, its rules, and its file.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 inline constexpr int SCORE_RANKS = 10;
@@ -43,5 +44,10 @@ void insert_score(int rank, std::string_view name, uint16_t level, uint32_t scor
 
 // Reads the table from the score file, or sets the default table; start_up, before the screen opens.
 void load_scores();
-// Writes the whole table to the score file; failures leave the disk as it was and are not shown.
+// Writes the whole table to the score file, with what other games saved meanwhile; a failure
+// leaves the disk as it was, is said on stderr and kept for score_save_problem.
 void save_scores();
+// Why the last save failed, for the screen; "" when it succeeded or none was made.
+std::string score_save_problem();
+// At exit: one more try when the last save failed.
+void save_scores_again_if_failed();

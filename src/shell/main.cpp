@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "daily/daily_game.h"
 #include "daily/kept_runs.h"
 #include "platform/platform.h"
+#include "scores/score_table.h"
 #include "shell/main_menu.h"
 #include "shell/play_back.h"
 #include "shell/start_up.h"
@@ -26,7 +28,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("kelvaran %.*s\n", static_cast<int>(GAME_VERSION.size()), GAME_VERSION.data());
+        std::printf("kelvaran %.*s\n", static_cast<int>(BUILD_VERSION.size()), BUILD_VERSION.data());
         return 0;
     }
     // The /W search sees only what the options left.
@@ -46,6 +48,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kelvaran: %s\n", error.c_str());
         return 1;
     }
+    // At the end of main or at the window's close button alike; after the recording's own end is registered,
+    // so that it runs first and the recording holds it.
+    std::atexit(save_scores_again_if_failed);
     start_up();
     if (options.daily) daily_game();
     main_menu();

@@ -6,6 +6,7 @@
 
 #include "base/options.h"
 #include "flow/run_game.h"
+#include "scores/score_table.h"
 #include "shell/main_menu.h"
 #include "shell/start_up.h"
 
@@ -22,10 +23,12 @@ ReplayReport replay(ReplayKind kind, const std::string& name, std::string refusa
     }
     return sys_replay_run([kind] {
         start_up();
-        if (kind == ReplayKind::whole_run)
+        if (kind == ReplayKind::whole_run) {
             main_menu();
-        else
+            save_scores_again_if_failed();
+        } else {
             run_game();
+        }
     });
 }
 

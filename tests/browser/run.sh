@@ -3,4 +3,7 @@
 # Usage: run.sh SOURCE_DIR TOOLS_DIR
 set -euo pipefail
 source "$(dirname "$0")/prepare.sh" "$1"
-exec node "$source_dir/tests/browser/page_test.cjs" "$source_dir/build/web" "$2" "$source_dir"
+# Chromium's profile and scratch files, and the test's own, go in a folder that goes with the test.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvaran-browser-run.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+TMPDIR=$scratch node "$source_dir/tests/browser/page_test.cjs" "$source_dir/build/web" "$2" "$source_dir"

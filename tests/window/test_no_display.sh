@@ -32,6 +32,13 @@ for display in "" ":$missing" "garbage"; do
     done
 done
 
+# Set but empty, SDL_VIDEODRIVER names no driver: the same one line, not a game on no screen.
+status=0
+env -u DISPLAY -u XDG_RUNTIME_DIR SDL_VIDEODRIVER= timeout 10 "$GAME" /W >"$WORK/out" 2>"$WORK/err" || status=$?
+[ "$status" -eq 1 ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] && grep -q 'DISPLAY is not set' "$WORK/err" ||
+    fail "SDL_VIDEODRIVER set but empty: status $status: $(cat "$WORK/err")"
+echo "ok: SDL_VIDEODRIVER set but empty: status 1: $(cat "$WORK/err")"
+
 # Asked for by name, the drivers without a screen run the game; SIGTERM still ends it with status 0.
 for driver in offscreen dummy; do
     set -m

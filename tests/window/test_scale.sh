@@ -38,6 +38,7 @@ done <<'CASES'
 2560x1440 /W 1600x1200 2
 1024x768 --window 800x600 1
 2560x1440 --window_--scale=1 800x600 1
+1024x768 --window_--scale=3 800x600 1
 3840x2160 /W 2400x1800 3
 3840x2160 /W_--scale_2 1600x1200 2
 1920x1080 --fullscreen_--integer-scale full 1

@@ -1,8 +1,9 @@
 // Turns CHANGELOG.md into the package's Debian changelog or the metainfo's releases, so the
 // changes are written once.
-// Usage: make_release_notes --debian CHANGELOG.md VERSION MAINTAINER OUT
-//        make_release_notes --metainfo CHANGELOG.md TEMPLATE OUT   (the line "@RELEASES@" becomes them)
-// The changes under "## Unreleased" are built into VERSION, so they lead its Debian entry.
+// Usage: make_release_notes --debian CHANGELOG.md VERSION DATE MAINTAINER OUT
+//        make_release_notes --metainfo CHANGELOG.md VERSION DATE TEMPLATE OUT   (the line "@RELEASES@" becomes them)
+// VERSION is the build's. When it is no release of CHANGELOG.md (a development build), the changes
+// under "## Unreleased" are its own entry on top, dated DATE (YYYY-MM-DD); otherwise they lead VERSION's.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -78,18 +79,33 @@ std::string debian_date(const std::string& date) {
     return text;
 }
 
-std::string debian_changelog(const std::vector<Release>& releases, const std::string& version,
-                             const std::string& maintainer) {
-    std::string out;
+// The releases with the unreleased changes placed as the build's version asks.
+std::vector<Release> placed(std::vector<Release> releases, const std::string& version, const std::string& date) {
     std::vector<std::string> unreleased;
+    bool is_release = false;
     for (const Release& release : releases) {
-        if (release.version.empty()) {
-            unreleased = release.changes;
-            continue;
-        }
-        out += "kelvaran (" + release.version + ") unstable; urgency=medium\n\n";
+        if (release.version.empty())
+            unreleased.insert(unreleased.end(), release.changes.begin(), release.changes.end());
+        is_release = is_release || release.version == version;
+    }
+    std::vector<Release> out;
+    if (!is_release) out.push_back({version, date, unreleased});
+    for (Release& release : releases) {
+        if (release.version.empty()) continue;
         if (release.version == version)
-            for (const std::string& change : unreleased) out += debian_item(change);
+            release.changes.insert(release.changes.begin(), unreleased.begin(), unreleased.end());
+        out.push_back(release);
+    }
+    return out;
+}
+
+bool is_development(const std::string& version) { return version.find('~') != std::string::npos; }
+
+std::string debian_changelog(const std::vector<Release>& releases, const std::string& maintainer) {
+    std::string out;
+    for (const Release& release : releases) {
+        out += "kelvaran (" + release.version + ") " + (is_development(release.version) ? "UNRELEASED" : "unstable") +
+               "; urgency=medium\n\n";
         for (const std::string& change : release.changes) out += debian_item(change);
         out += "\n -- " + maintainer + "  " + debian_date(release.date) + "\n\n";
     }
@@ -115,8 +131,8 @@ std::string xml(const std::string& text) {
 std::string metainfo_releases(const std::vector<Release>& releases) {
     std::string out = "  <releases>\n";
     for (const Release& release : releases) {
-        if (release.version.empty()) continue;
-        out += "    <release version=\"" + release.version + "\" date=\"" + release.date + "\">\n";
+        out += "    <release version=\"" + release.version + "\" date=\"" + release.date + "\"" +
+               (is_development(release.version) ? " type=\"development\"" : "") + ">\n";
         out += "      <description>\n        <ul>\n";
         for (const std::string& change : release.changes) out += "          <li>" + xml(change) + "</li>\n";
         out += "        </ul>\n      </description>\n    </release>\n";
@@ -135,10 +151,11 @@ bool write_file(const char* path, const std::string& text) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (!((mode == "--debian" && argc == 6) || (mode == "--metainfo" && argc == 5))) {
+    const std::regex day(R"([0-9]{4}-[0-9]{2}-[0-9]{2})");
+    if (argc != 7 || (mode != "--debian" && mode != "--metainfo") || !std::regex_match(argv[4], day)) {
         std::fprintf(stderr,
-                     "usage: make_release_notes --debian CHANGELOG.md VERSION MAINTAINER OUT\n"
-                     "       make_release_notes --metainfo CHANGELOG.md TEMPLATE OUT\n");
+                     "usage: make_release_notes --debian CHANGELOG.md VERSION YYYY-MM-DD MAINTAINER OUT\n"
+                     "       make_release_notes --metainfo CHANGELOG.md VERSION YYYY-MM-DD TEMPLATE OUT\n");
         return 2;
     }
     std::vector<Release> releases;
@@ -146,13 +163,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_release_notes: cannot read %s\n", argv[2]);
         return 1;
     }
+    releases = placed(releases, argv[3], argv[4]);
     std::string text;
     if (mode == "--debian") {
-        text = debian_changelog(releases, argv[3], argv[4]);
+        text = debian_changelog(releases, argv[5]);
     } else {
-        std::ifstream in(argv[3]);
+        std::ifstream in(argv[5]);
         if (!in) {
-            std::fprintf(stderr, "make_release_notes: cannot read %s\n", argv[3]);
+            std::fprintf(stderr, "make_release_notes: cannot read %s\n", argv[5]);
             return 1;
         }
         std::string line;

@@ -19,6 +19,10 @@ void key_queue_push(std::string key) {
     ++pushed;
 }
 
+void key_queue_push_repeat(std::string key) {
+    if (queue.size() < KEY_QUEUE_REPEAT_ROOM) key_queue_push(std::move(key));
+}
+
 void key_queue_count_press() { ++presses; }
 
 uint64_t key_queue_presses() { return presses; }

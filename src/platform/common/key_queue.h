@@ -7,6 +7,11 @@
 #include <string>
 
 void key_queue_push(std::string key);
+// An auto-repeat of a held key: dropped while KEY_QUEUE_REPEAT_ROOM keys wait unread. Only the play
+// loop leaves keys unread (it looks at held keys, and drains the queue when the attempt ends), and
+// an arrow held through a five-minute attempt would otherwise pile up thousands.
+inline constexpr std::size_t KEY_QUEUE_REPEAT_ROOM = 64;
+void key_queue_push_repeat(std::string key);
 // A key going down that is not an auto-repeat.
 void key_queue_count_press();
 uint64_t key_queue_presses();

@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/host/file_faults.h"
@@ -20,7 +24,10 @@ namespace {
 constexpr mode_t NEW_FILE_MODE = 0644;
 constexpr mode_t NEW_DIR_MODE = 0700;
 constexpr int TEMP_ATTEMPTS = 100;
+// Links followed to the file a symlinked score file stands for; more is a loop.
+constexpr int MAX_LINK_HOPS = 16;
 uint64_t saves = 0;
+std::string last_error;
 
 #if KELVARAN_TEST_HOOKS
 int failing_step = 0;
@@ -44,8 +51,12 @@ void forget_injected_failure() {}
 // Opens for reading without blocking on a FIFO or device, and only if it is a regular file.
 int open_regular(const std::string& path, struct stat& info) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        files_note_error(errno);
+        return -1;
+    }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        files_note_error(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
         ::close(fd);
         return -1;
     }
@@ -92,12 +103,36 @@ std::string directory_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// A score file the player linked elsewhere (a synced folder, say) is replaced where the link
+// points, so the link stays; a dangling link's target is created. "" for a loop of links.
+std::string link_target(const std::string& path) {
+    std::string at = path;
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), link, sizeof link);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) return at;
+        const std::string to(link, static_cast<std::size_t>(n));
+        at = to[0] == SYS_PATH_SEPARATOR ? to : directory_of(at) + SYS_PATH_SEPARATOR + to;
+    }
+    files_note_error(ELOOP);
+    return "";
+}
+
 // Makes the rename itself survive a power cut.
 bool sync_directory(const std::string& dir) {
-    if (injected(FILE_STEP_SYNC_DIR)) return false;
+    if (injected(FILE_STEP_SYNC_DIR)) {
+        files_note_error(errno);
+        return false;
+    }
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        files_note_error(errno);
+        return false;
+    }
     bool ok = ::fsync(fd) == 0;
+    if (!ok) files_note_error(errno);
     ::close(fd);
     return ok;
 }
@@ -159,10 +194,17 @@ bool read_whole(const std::string& path, void* buffer, std::size_t size) {
     return left == 0;
 }
 
-bool write_atomically(const std::string& path, const void* data, std::size_t size) {
+// Fills the new file; false (errno set) when that failed.
+using Fill = std::function<bool(int fd)>;
+
+bool write_atomically(const std::string& link, const Fill& fill) {
+    const std::string path = link_target(link);
     // Renaming over a directory fails anyway; a symlink to one must not be replaced by a file either.
     struct stat target {};
-    if (injected(FILE_STEP_CHECK_TARGET) || (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))) {
+    const bool is_dir = !path.empty() && ::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+    if (path.empty() || injected(FILE_STEP_CHECK_TARGET) || is_dir) {
+        if (is_dir) files_note_error(EISDIR);
+        if (!path.empty() && !is_dir) files_note_error(errno);
         forget_injected_failure();
         return false;
     }
@@ -171,13 +213,20 @@ bool write_atomically(const std::string& path, const void* data, std::size_t siz
     std::string temp;
     int fd = create_temp(path, temp);
     if (fd < 0) {
+        files_note_error(errno);
         forget_injected_failure();
         return false;
     }
-    bool ok = write_all(fd, data, size) && !injected(FILE_STEP_SYNC_FILE) && ::fsync(fd) == 0;
+    bool ok = fill(fd) && !injected(FILE_STEP_SYNC_FILE) && ::fsync(fd) == 0;
+    if (!ok) files_note_error(errno);
     // Close even after a failure; a failed close can mean lost data, so it fails the save too.
     bool closed = ::close(fd) == 0 && !injected(FILE_STEP_CLOSE);
-    ok = ok && closed && !injected(FILE_STEP_RENAME) && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (ok && !closed) files_note_error(errno);
+    ok = ok && closed;
+    if (ok && (injected(FILE_STEP_RENAME) || ::rename(temp.c_str(), path.c_str()) != 0)) {
+        files_note_error(errno);
+        ok = false;
+    }
     if (!ok) {
         ::unlink(temp.c_str());
         forget_injected_failure();
@@ -193,6 +242,26 @@ bool write_atomically(const std::string& path, const void* data, std::size_t siz
 
 uint64_t files_saved() { return saves; }
 
+bool files_write_copy(const std::string& path, std::FILE* source) {
+    std::fflush(source);
+    std::rewind(source);
+    return write_atomically(path, [source](int fd) {
+        char block[16 * 1024];
+        for (std::size_t n; (n = std::fread(block, 1, sizeof block, source)) > 0;)
+            if (!write_all(fd, block, n)) return false;
+        if (std::ferror(source)) errno = EIO;
+        return !std::ferror(source);
+    });
+}
+
+void files_note_error(int error_number) { last_error = std::strerror(error_number); }
+
+void files_note_reason(const std::string& reason) { last_error = reason; }
+
+std::string sys_file_error() { return last_error; }
+
+void host_forget_file_error() { last_error.clear(); }
+
 #if KELVARAN_TEST_HOOKS
 void files_fail_at_step(int step) { failing_step = step; }
 
@@ -207,17 +276,16 @@ std::string files_temp_path(const std::string& target, int attempt) {
 }
 
 long host_file_length(const std::string& path) {
+    // Without opening it: a file the player may not read still has its length, so the game can
+    // tell it from a missing one and leave it alone.
     struct stat info {};
-    int fd = open_regular(path, info);
-    const long length = fd < 0 ? 0 : static_cast<long>(info.st_size);
-    if (fd >= 0) ::close(fd);
-    return length;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<long>(info.st_size) : 0;
 }
 
 bool host_read_file(const std::string& path, void* buffer, std::size_t size) { return read_whole(path, buffer, size); }
 
 bool host_write_file(const std::string& path, const void* data, std::size_t size) {
-    return write_atomically(path, data, size);
+    return write_atomically(path, [&](int fd) { return write_all(fd, data, size); });
 }
 
 bool sys_dir_exists(const std::string& path) {
@@ -226,6 +294,10 @@ bool sys_dir_exists(const std::string& path) {
 }
 
 bool host_make_dir(const std::string& path) {
-    ::mkdir(path.c_str(), NEW_DIR_MODE);
-    return sys_dir_exists(path);
+    if (::mkdir(path.c_str(), NEW_DIR_MODE) == 0) return true;
+    // A file where the folder should be fails with EEXIST, which would read as success.
+    const int error_number = errno == EEXIST ? ENOTDIR : errno;
+    if (sys_dir_exists(path)) return true;
+    files_note_error(error_number);
+    return false;
 }

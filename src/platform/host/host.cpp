@@ -27,6 +27,10 @@ std::string sys_getenv(const char* name) {
     return value ? value : "";
 }
 
+void sys_report(std::string_view line) {
+    std::fprintf(stderr, "kelvaran: %.*s\n", static_cast<int>(line.size()), line.data());
+}
+
 std::string host_date() {
     std::time_t now = std::time(nullptr);
     std::tm local{};

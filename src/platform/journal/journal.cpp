@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/common/random_state.h"
+#include "platform/host/file_saves.h"
 #include "platform/host/host.h"
 #include "platform/host/monotonic_clock.h"
 #include "platform/journal/recording_format.h"
@@ -382,6 +383,7 @@ void journal_stop_replay() { leave(ReplayOutcome::stopped, "replay stopped"); }
 
 void journal_reset() {
     end_run_recording();
+    if (game_writer.file) std::fclose(game_writer.file);
     game_writer = Writer{};
     replay = Replay{};
 }
@@ -503,8 +505,12 @@ bool sys_game_begins(void* state, std::size_t size, std::string_view game_versio
             differ("the random source at the start of the game");
         return false;
     }
+    if (game_writer.file) std::fclose(game_writer.file);
     game_writer = Writer{};
     game_writer.on = true;
+    // The game's recording goes to an unnamed temporary file as it is made, so a long game costs no
+    // memory; in memory only when there is no temporary folder.
+    game_writer.file = std::tmpfile();
     game_writer.bytes = encode_recording_start({RECORDING_KIND_GAME, std::string(game_version)});
     JournalRecord r = mark(MARK_GAME_BEGINS);
     r.number = random_seed();
@@ -553,6 +559,11 @@ void sys_game_ends(uint32_t score, int level, uint64_t left_checksum, const std:
     if (!game_writer.on) return;
     put(game_writer, mark(MARK_END));
     write_out(game_writer);
-    host_write_file(keep_path, game_writer.bytes.data(), game_writer.bytes.size());
+    if (game_writer.file) {
+        files_write_copy(keep_path, game_writer.file);
+        std::fclose(game_writer.file);
+    } else {
+        host_write_file(keep_path, game_writer.bytes.data(), game_writer.bytes.size());
+    }
     game_writer = Writer{};
 }

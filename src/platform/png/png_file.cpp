@@ -1,13 +1,23 @@
 #include "platform/png/png_file.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
-bool png_write_argb(const std::string& path, const uint32_t* pixels, int width, int height, int stride) {
+bool png_write_argb(const std::string& path, const uint32_t* pixels, int width, int height, int stride,
+                    std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+    if (!file) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    struct stat opened {};
+    const bool regular = ::fstat(fileno(file), &opened) == 0 && S_ISREG(opened.st_mode);
+    errno = 0;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
@@ -34,5 +44,16 @@ bool png_write_argb(const std::string& path, const uint32_t* pixels, int width, 
         ok = false;
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    return std::fclose(file) == 0 && ok;
+    // A full disk shows at the last write or at the close; the errno of the first failure says it.
+    int failure = ok ? 0 : errno;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok) {
+        // Half a picture is no picture; a device written to stays.
+        if (regular) std::remove(path.c_str());
+        if (error) *error = failure ? std::strerror(failure) : "the picture could not be encoded";
+    }
+    return ok;
 }

@@ -33,6 +33,7 @@ constexpr int WAIT_CAP_MS = 100;
 
 SDL_Window* window = nullptr;
 bool input_arrived = false;  // a key or controller event since sys_idle_until began
+bool last_down_repeated = false;
 // Set-1 code -> the SDL scancodes that read as it, for sys_key_held.
 std::vector<SDL_Scancode> scancodes_of[256];
 
@@ -59,7 +60,9 @@ void handle_event(const SDL_Event& e) {
                 return;
             }
             if (!e.key.repeat) key_queue_count_press();
-            for (std::string& key : sdl_event_keys(e)) key_queue_push(std::move(key));
+            last_down_repeated = e.key.repeat != 0;
+            for (std::string& key : sdl_event_keys(e))
+                last_down_repeated ? key_queue_push_repeat(std::move(key)) : key_queue_push(std::move(key));
             return;
         case SDL_KEYUP:
             input_arrived = true;
@@ -67,7 +70,9 @@ void handle_event(const SDL_Event& e) {
             return;
         case SDL_TEXTINPUT:
             input_arrived = true;
-            for (std::string& key : sdl_event_keys(e)) key_queue_push(std::move(key));
+            // The text of a key comes after its key-down, a repeat's text after the repeat.
+            for (std::string& key : sdl_event_keys(e))
+                last_down_repeated ? key_queue_push_repeat(std::move(key)) : key_queue_push(std::move(key));
             return;
         case SDL_WINDOWEVENT:
             // Keys held while another window has the keyboard would otherwise stay down for good.

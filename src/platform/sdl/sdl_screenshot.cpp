@@ -59,8 +59,9 @@ void screenshot_save() {
     // The framebuffer's black is 0: opaque in the picture, so the alpha channel is set throughout.
     std::vector<uint32_t> opaque(screen_pixels(), screen_pixels() + SCREEN_WIDTH * SCREEN_HEIGHT);
     for (uint32_t& p : opaque) p |= 0xFF000000u;
-    if (png_write_argb(path, opaque.data(), SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH))
+    std::string error;
+    if (png_write_argb(path, opaque.data(), SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH, &error))
         std::fprintf(stderr, "kelvaran: screenshot saved to %s\n", path.c_str());
     else
-        std::fprintf(stderr, "kelvaran: cannot save a screenshot to %s\n", path.c_str());
+        std::fprintf(stderr, "kelvaran: cannot save a screenshot to %s: %s\n", path.c_str(), error.c_str());
 }

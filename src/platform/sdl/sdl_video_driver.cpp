@@ -50,7 +50,9 @@ bool sdl_init_video(std::string& why) {
         if (draws_nowhere(driver)) continue;
         std::string reason = reason_to_skip(driver);
         if (reason.empty()) {
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+            // Over the environment too: SDL_VIDEODRIVER set but empty would otherwise win, and SDL
+            // would fall back on a driver that shows nothing.
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
             reason = reason_it_failed(driver);
         }

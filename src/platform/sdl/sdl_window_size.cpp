@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_window_size.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/platform.h"
 #include "platform/sdl/window_scale.h"
@@ -17,8 +18,16 @@ double pixel_density(SDL_Window* window) {
 
 int multiple_at_density(int requested, double density) {
     SDL_Rect usable{0, 0, 0, 0};
-    if (requested < 1 && SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-    return window_multiple_for(requested, static_cast<int>(usable.w * density), static_cast<int>(usable.h * density));
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+    const int multiple =
+        window_multiple_for(requested, static_cast<int>(usable.w * density), static_cast<int>(usable.h * density));
+    static bool said = false;
+    if (requested > multiple && !said) {
+        said = true;
+        std::fprintf(stderr, "kelvaran: --scale %d does not fit the desktop (%dx%d); the window is %d times 800x600\n",
+                     requested, static_cast<int>(usable.w * density), static_cast<int>(usable.h * density), multiple);
+    }
+    return multiple;
 }
 
 }  // namespace

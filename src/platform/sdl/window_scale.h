@@ -6,6 +6,7 @@ inline constexpr int WINDOW_FRAME_ROOM_WIDTH = 16;
 inline constexpr int WINDOW_FRAME_ROOM_HEIGHT = 48;
 inline constexpr int WINDOW_SCALE_MAX = 6;
 
-// `requested` (1..6) as asked; 0 means the largest multiple that fits a desktop whose usable area
-// (without panels) has this many pixels, with room for the frame. Never less than 1.
+// The largest multiple that fits a desktop whose usable area (without panels) has this many pixels,
+// with room for the frame; `requested` (1..6) when it is smaller, or when the desktop's size is
+// unknown (0). Never less than 1.
 int window_multiple_for(int requested, int usable_width, int usable_height);

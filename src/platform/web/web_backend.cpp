@@ -62,7 +62,8 @@ EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* e, void*) {
     }
     set_held(e->code, true);
     if (!e->repeat) key_queue_count_press();
-    for (std::string& key : web_key_down_keys(down)) key_queue_push(std::move(key));
+    for (std::string& key : web_key_down_keys(down))
+        e->repeat ? key_queue_push_repeat(std::move(key)) : key_queue_push(std::move(key));
     return web_key_is_the_games(down);
 }
 

@@ -1,0 +1,47 @@
+# What a packager fills in: who answers for the package, and where the project lives on the web.
+# Nothing made up ships: without a homepage the package and the listing have no homepage field and
+# the listing no screenshots.
+set(KELVARAN_MAINTAINER "" CACHE STRING
+  "The package's Maintainer, \"Name <address>\"; empty: DEBFULLNAME and DEBEMAIL (or EMAIL) as dch takes them")
+set(KELVARAN_UPSTREAM_CONTACT "" CACHE STRING "How to reach the game's developers, \"Name <address>\", for the copyright file")
+set(KELVARAN_HOMEPAGE "" CACHE STRING "The project's web site, for the package and the software-centre listing")
+set(KELVARAN_SCREENSHOTS_URL "" CACHE STRING
+  "Where the site serves data/screenshots/ (default: HOMEPAGE/screenshots/ when a homepage is given)")
+
+set(KELVARAN_PACKAGE_MAINTAINER "${KELVARAN_MAINTAINER}")
+if(NOT KELVARAN_PACKAGE_MAINTAINER)
+  # Debian's own way of naming whoever builds a package, as dch and debmake read it.
+  set(address "$ENV{DEBEMAIL}")
+  if(NOT address)
+    set(address "$ENV{EMAIL}")
+  endif()
+  set(name "$ENV{DEBFULLNAME}")
+  if(NOT name)
+    set(name "$ENV{NAME}")
+  endif()
+  if(address MATCHES "^(.*[^ ]) *<(.*)>$")
+    set(name "${CMAKE_MATCH_1}")
+    set(address "${CMAKE_MATCH_2}")
+  endif()
+  if(NOT address)
+    # The builder's own login at this machine, as dch falls back to.
+    set(user "$ENV{USER}")
+    if(NOT user)
+      set(user "$ENV{LOGNAME}")
+    endif()
+    if(NOT user)
+      execute_process(COMMAND id -un OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    endif()
+    cmake_host_system_information(RESULT host QUERY FQDN)
+    set(address "${user}@${host}")
+  endif()
+  if(NOT name)
+    set(name "Kelvaran packager")
+  endif()
+  set(KELVARAN_PACKAGE_MAINTAINER "${name} <${address}>")
+endif()
+
+set(KELVARAN_SCREENSHOTS_BASE "${KELVARAN_SCREENSHOTS_URL}")
+if(NOT KELVARAN_SCREENSHOTS_BASE AND KELVARAN_HOMEPAGE)
+  string(REGEX REPLACE "/*$" "/screenshots/" KELVARAN_SCREENSHOTS_BASE "${KELVARAN_HOMEPAGE}")
+endif()
