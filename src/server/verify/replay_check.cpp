@@ -122,7 +122,8 @@ ReplayVerdict check_in_child(const std::string& bytes, const CheckLimits& limits
     char flag[] = "--check-recording";
     char* argv[] = {name, flag, nullptr};
     const rlimit cpu{static_cast<rlim_t>(limits.cpu_seconds), static_cast<rlim_t>(limits.cpu_seconds)};
-    const rlimit memory{static_cast<rlim_t>(limits.memory_bytes), static_cast<rlim_t>(limits.memory_bytes)};
+    [[maybe_unused]] const rlimit memory{static_cast<rlim_t>(limits.memory_bytes),
+                                         static_cast<rlim_t>(limits.memory_bytes)};
     const rlimit no_core{0, 0};
     const pid_t pid = ::fork();
     if (pid == 0) {
