@@ -1,6 +1,7 @@
 // kelvaran-server: the page, the daily maze's API and its boards in one process.
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -90,6 +91,14 @@ int main(int argc, char** argv) {
     server.set_keep_alive_timeout(5);
     server.set_keep_alive_max_count(1000);
     install_routes(server, *store, *secret, options);
+    // The library listens with a backlog of 5, which drops connections when many players arrive at
+    // once; a second listen() on the same socket raises it.
+    int listening = -1;
+    server.set_socket_options([&listening](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening = sock;
+    });
     int port = options.port;
     if (port == 0) {
         port = server.bind_to_any_port(options.host);
@@ -97,6 +106,7 @@ int main(int argc, char** argv) {
     } else if (!server.bind_to_port(options.host, port)) {
         return fail("cannot listen on " + options.host + ":" + std::to_string(port));
     }
+    if (listening >= 0) ::listen(listening, SOMAXCONN);
     std::printf("kelvaran-server: listening on http://%s:%d/\n", options.host.c_str(), port);
     std::fflush(stdout);
     std::thread stopper([&server, stopping] {

@@ -9,7 +9,7 @@ namespace {
 
 // A first ticket is ranked and its run goes on the board with what the replay shows; a later
 // ticket is practice, kept but never ranked; a ticket takes one run.
-TEST_F(ServerTest, ARankedRunReachesBothBoardsAndAPracticeRunNeither) {
+TEST_P(ServerTest, ARankedRunReachesBothBoardsAndAPracticeRunNeither) {
     start();
     ApiClient ann = player("Ann");
     const Reply first = ann.ticket();
@@ -63,7 +63,7 @@ TEST_F(ServerTest, ARankedRunReachesBothBoardsAndAPracticeRunNeither) {
 }
 
 // A past day's board publishes its seed, the same the server would have handed out that day.
-TEST_F(ServerTest, PastDaysPublishTheirSeedAndBadDatesAreRefused) {
+TEST_P(ServerTest, PastDaysPublishTheirSeedAndBadDatesAreRefused) {
     start();
     ApiClient client{server->port(), ""};
     const Reply past = client.get("/api/board?date=2020-02-29");
@@ -82,7 +82,7 @@ TEST_F(ServerTest, PastDaysPublishTheirSeedAndBadDatesAreRefused) {
     EXPECT_EQ(client.get("/api/board?date=2020-02-29").body["seed"], past.body["seed"]);
 }
 
-TEST_F(ServerTest, NamesFollowTheNameEntryAndEveryBadBodyIsA400) {
+TEST_P(ServerTest, NamesFollowTheNameEntryAndEveryBadBodyIsA400) {
     start();
     struct Case {
         std::string body;
@@ -119,7 +119,7 @@ TEST_F(ServerTest, NamesFollowTheNameEntryAndEveryBadBodyIsA400) {
 }
 
 // A name with markup is shown as text on the HTML board and kept as it is in the JSON.
-TEST_F(ServerTest, NamesWithMarkupAreEscapedOnTheBoardPage) {
+TEST_P(ServerTest, NamesWithMarkupAreEscapedOnTheBoardPage) {
     start();
     ApiClient mallory = player("<script>x()</script>");
     const Reply ticket = mallory.ticket();
@@ -131,7 +131,7 @@ TEST_F(ServerTest, NamesWithMarkupAreEscapedOnTheBoardPage) {
 }
 
 // Every refusal answers why, in one line, and leaves the board and the ticket as they were.
-TEST_F(ServerTest, ForgedAndBrokenUploadsAreRefusedAndChangeNothing) {
+TEST_P(ServerTest, ForgedAndBrokenUploadsAreRefusedAndChangeNothing) {
     start();
     ApiClient ann = player("Ann");
     ApiClient bob = player("Bob");
@@ -185,7 +185,7 @@ TEST_F(ServerTest, ForgedAndBrokenUploadsAreRefusedAndChangeNothing) {
 
 // Bodies over the limits are refused from their length alone, before the server reads them; a
 // client that stops sending is dropped.
-TEST_F(ServerTest, BodiesOverTheLimitAre413AndSlowClientsAreDropped) {
+TEST_P(ServerTest, BodiesOverTheLimitAre413AndSlowClientsAreDropped) {
     start();
     struct Case {
         const char* path;
@@ -210,6 +210,15 @@ TEST_F(ServerTest, BodiesOverTheLimitAre413AndSlowClientsAreDropped) {
     }
     EXPECT_NE(server->log().find("413"), std::string::npos);
 
+    // A POST with no length has no body: answered at once, not after a timeout.
+    ApiClient ann = player("Ann");
+    const std::string ticket = raw_exchange(
+        server->port(), "POST /api/daily/ticket HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + ann.token + "\r\n\r\n",
+        1);
+    EXPECT_EQ(ticket.rfind("HTTP/1.1 201", 0), 0u) << ticket;
+    const std::string name = raw_exchange(server->port(), "POST /api/players HTTP/1.1\r\nHost: x\r\n\r\n", 1);
+    EXPECT_EQ(name.rfind("HTTP/1.1 411", 0), 0u) << name;
+
     // Half a request line, then silence: the server hangs up after its read timeout.
     const auto begun = std::chrono::steady_clock::now();
     const std::string answer = raw_exchange(server->port(), "GET /api/dai", 30);
@@ -218,7 +227,7 @@ TEST_F(ServerTest, BodiesOverTheLimitAre413AndSlowClientsAreDropped) {
     EXPECT_EQ(client.get("/api/daily").status, 200);
 }
 
-TEST_F(ServerTest, APlayTimeLongerThanTheTicketHasExistedIsRefused) {
+TEST_P(ServerTest, APlayTimeLongerThanTheTicketHasExistedIsRefused) {
     start({"--rate", "0", "--time-slack", "0"});
     ApiClient ann = player("Ann");
     const Reply ticket = ann.ticket();
@@ -227,7 +236,7 @@ TEST_F(ServerTest, APlayTimeLongerThanTheTicketHasExistedIsRefused) {
     EXPECT_NE(reply.text.find("does not fit"), std::string::npos) << reply.text;
 }
 
-TEST_F(ServerTest, RateLimitsAnswer429WithRetryAfter) {
+TEST_P(ServerTest, RateLimitsAnswer429WithRetryAfter) {
     start({"--rate", "3", "--time-slack", "86400"});
     ApiClient client{server->port(), ""};
     for (const char* name : {"P1", "P2", "P3"}) EXPECT_EQ(client.new_player(name).status, 201);
@@ -241,7 +250,7 @@ TEST_F(ServerTest, RateLimitsAnswer429WithRetryAfter) {
 }
 
 // --hide takes a run off the boards and its recording out of reach, while the server runs.
-TEST_F(ServerTest, HideTakesARunOffTheBoardsWithoutDeletingIt) {
+TEST_P(ServerTest, HideTakesARunOffTheBoardsWithoutDeletingIt) {
     start();
     ApiClient ann = player("Ann");
     const Reply ticket = ann.ticket();
@@ -250,8 +259,9 @@ TEST_F(ServerTest, HideTakesARunOffTheBoardsWithoutDeletingIt) {
     ASSERT_EQ(ann.get("/api/board").body["entries"].size(), 1u);
     std::string output;
     const std::string number = std::to_string(run.body["run"].get<int>());
-    EXPECT_EQ(run_server_command({"--data", (data / "state").string(), "--hide", number}, output), 0) << output;
-    EXPECT_EQ(run_server_command({"--data", (data / "state").string(), "--hide", "999"}, output), 1);
+    EXPECT_EQ(run_server_command(with_store({"--data", (data / "state").string(), "--hide", number}), output), 0)
+        << output;
+    EXPECT_EQ(run_server_command(with_store({"--data", (data / "state").string(), "--hide", "999"}), output), 1);
     EXPECT_NE(output.find("no run 999"), std::string::npos) << output;
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     EXPECT_TRUE(ann.get("/api/board").body["entries"].empty());

@@ -4,11 +4,22 @@
 #include <map>
 
 #include "run_recorder.h"
+#include "throwaway_postgres.h"
 
 void ServerTest::SetUp() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kelvaran-server-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     data = pattern;
+    if (std::string(GetParam()) == "postgresql") {
+        std::string error;
+        database_url = fresh_postgres_database(error);
+        ASSERT_FALSE(database_url.empty()) << "PostgreSQL: " << error;
+    }
+}
+
+std::vector<std::string> ServerTest::with_store(std::vector<std::string> args) const {
+    if (!database_url.empty()) args.insert(args.end(), {"--database", database_url});
+    return args;
 }
 
 void ServerTest::TearDown() {
@@ -20,7 +31,7 @@ void ServerTest::TearDown() {
 
 void ServerTest::start(const std::vector<std::string>& options) {
     server.reset();
-    server = std::make_unique<ServerProcess>(data / "state", options);
+    server = std::make_unique<ServerProcess>(data / "state", with_store(options));
 }
 
 ApiClient ServerTest::player(const std::string& name) {
@@ -36,3 +47,6 @@ const std::string& walked_game(uint64_t seed) {
     if (it == made.end()) it = made.emplace(seed, record_walked_game(seed)).first;
     return it->second;
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return std::string(info.param); });

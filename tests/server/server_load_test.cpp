@@ -30,9 +30,10 @@ std::vector<Upload> upload_all_at_once(int port, const std::string& run, std::at
             ApiClient client{port, ""};
             std::string name = "P";
             name += std::to_string(i);
-            if (client.new_player(name).status != 201) return;
+            const Reply made = client.new_player(name);
+            if (made.status != 201) return ADD_FAILURE() << made.text;
             const Reply ticket = client.ticket();
-            if (ticket.status != 201) return;
+            if (ticket.status != 201) return ADD_FAILURE() << ticket.text;
             const Reply reply = client.upload(ticket.body["ticket"], run);
             uploads[i].status = reply.status;
             if (reply.status == 201) {
@@ -46,7 +47,7 @@ std::vector<Upload> upload_all_at_once(int port, const std::string& run, std::at
     return uploads;
 }
 
-TEST_F(ServerTest, SixtyFourPlayersUploadingAtOnceAreAllRankedAndSurviveAKill) {
+TEST_P(ServerTest, SixtyFourPlayersUploadingAtOnceAreAllRankedAndSurviveAKill) {
     start({"--rate", "0", "--time-slack", "86400", "--checks", "4"});
     ApiClient probe = player("Probe");
     const Reply ticket = probe.ticket();
@@ -73,7 +74,7 @@ TEST_F(ServerTest, SixtyFourPlayersUploadingAtOnceAreAllRankedAndSurviveAKill) {
 }
 
 // kill -9 while uploads are answered: every run answered 201 is there after the restart.
-TEST_F(ServerTest, EveryAnsweredUploadIsKeptWhenTheServerIsKilledMidLoad) {
+TEST_P(ServerTest, EveryAnsweredUploadIsKeptWhenTheServerIsKilledMidLoad) {
     start({"--rate", "0", "--time-slack", "86400", "--checks", "2"});
     ApiClient probe = player("Probe");
     const std::string run = walked_game(day_seed_from(probe.ticket()));
@@ -102,7 +103,7 @@ TEST_F(ServerTest, EveryAnsweredUploadIsKeptWhenTheServerIsKilledMidLoad) {
 }
 
 // SIGTERM stops taking connections but answers the request in flight, then exits cleanly.
-TEST_F(ServerTest, SigtermLetsTheRequestInFlightFinish) {
+TEST_P(ServerTest, SigtermLetsTheRequestInFlightFinish) {
     start();
     ApiClient ann = player("Ann");
     const Reply ticket = ann.ticket();

@@ -25,7 +25,10 @@ std::vector<char*> argv_of(std::vector<std::string>& args) {
 
 Reply reply_of(const httplib::Result& result) {
     Reply reply;
-    if (!result) return reply;
+    if (!result) {
+        reply.text = "no answer: " + httplib::to_string(result.error());
+        return reply;
+    }
     reply.status = result->status;
     reply.text = result->body;
     reply.body = nlohmann::json::parse(result->body, nullptr, false);

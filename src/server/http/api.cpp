@@ -188,11 +188,21 @@ std::optional<std::string> board_date(const std::string& asked, const httplib::R
 }
 
 // Bodies bigger than the route takes are refused from their Content-Length, before a byte is read.
-httplib::Server::HandlerResponse check_body_size(const httplib::Request& req, httplib::Response& res) {
+// A POST with neither length nor chunks has no body: the library would wait for one until its
+// timeout, so a ticket is answered here and anything else is told to send its length.
+httplib::Server::HandlerResponse before_the_body(Api& api, const httplib::Request& req, httplib::Response& res) {
     if (req.method != "POST" && req.method != "PUT") return httplib::Server::HandlerResponse::Unhandled;
     const std::size_t limit = req.path == "/api/runs" ? SERVER_RECORDING_LIMIT : SERVER_JSON_LIMIT;
     const std::string length = req.get_header_value("Content-Length");
-    if (!length.empty() && (length.size() > 12 || std::stoull(length) > limit)) {
+    if (length.empty() && !req.has_header("Transfer-Encoding")) {
+        if (req.method == "POST" && req.path == "/api/daily/ticket")
+            issue_ticket(api, req, res);
+        else
+            refuse(req, res, 411, "the request must say its Content-Length");
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    if (!length.empty() && (length.size() > 12 || length.find_first_not_of("0123456789") != std::string::npos ||
+                            std::stoull(length) > limit)) {
         refuse(req, res, 413, "the request is larger than " + std::to_string(limit / 1024) + " KiB");
         res.set_header("Connection", "close");
         return httplib::Server::HandlerResponse::Handled;
@@ -205,7 +215,8 @@ httplib::Server::HandlerResponse check_body_size(const httplib::Request& req, ht
 void install_routes(httplib::Server& server, Store& store, const std::string& secret, const ServerOptions& options) {
     auto api = std::make_shared<Api>(store, secret, options);
     server.set_payload_max_length(SERVER_RECORDING_LIMIT);
-    server.set_pre_routing_handler(check_body_size);
+    server.set_pre_routing_handler(
+        [api](const httplib::Request& req, httplib::Response& res) { return before_the_body(*api, req, res); });
     // A failing store answers 503 and says so in the log; what was kept stays kept.
     server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
         std::string what = "unknown";

@@ -131,12 +131,14 @@ ReplayVerdict check_in_child(const std::string& bytes, const CheckLimits& limits
         ::dup2(input[0], 0);
         ::dup2(output[1], 1);
         ::close_range(3, ~0U, 0);
-        ::setrlimit(RLIMIT_CPU, &cpu);
+        // A replay never runs without its limits.
+        if (::setrlimit(RLIMIT_CPU, &cpu) != 0 || ::setrlimit(RLIMIT_CORE, &no_core) != 0) ::_exit(126);
 #if !defined(__SANITIZE_ADDRESS__)
         // The sanitizers map terabytes of shadow memory up front: their builds go without this one.
-        ::setrlimit(RLIMIT_AS, &memory);
+        if (::setrlimit(RLIMIT_AS, &memory) != 0) ::_exit(126);
+#else
+        (void)memory;
 #endif
-        ::setrlimit(RLIMIT_CORE, &no_core);
         ::execv(self, argv);
         ::_exit(127);
     }
