@@ -15,7 +15,7 @@ install -m 0755 "$BUILD/kelvaran-server" "$root/usr/bin/kelvaran-server"
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$root/usr/bin/kelvaran-server"
 install -m 0644 "$SOURCE/data/server/kelvaran-server.service" "$root/lib/systemd/system/"
 gzip -9n <"$SOURCE/data/server/kelvaran-server.1" >"$root/usr/share/man/man1/kelvaran-server.1.gz"
-install -m 0644 "$SOURCE/data/copyright" "$root/usr/share/doc/kelvaran-server/copyright"
+install -m 0644 "$BUILD/data/copyright" "$root/usr/share/doc/kelvaran-server/copyright"
 # The game's Debian changelog, told of this package.
 sed '1s/^kelvaran /kelvaran-server /' "$BUILD/data/changelog" | gzip -9n >"$root/usr/share/doc/kelvaran-server/changelog.gz"
 # The page goes in when it has been built (cmake --preset web); the service serves it from there.
