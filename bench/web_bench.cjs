@@ -42,6 +42,64 @@ function instrument() {
   addEventListener('keydown', (e) => window.bench.keys.push(e.timeStamp), true);
 }
 
+// Key press to frame at the title, F1 and Esc in turn: the median of 20.
+async function titleLatency(page) {
+  const latencies = [];
+  for (let i = 0; i < 20; i++) {
+    await page.evaluate(() => (window.bench.keys = [], window.bench.frames = []));
+    await page.keyboard.press(i % 2 ? 'Escape' : 'F1');
+    await page.waitForFunction(() => window.bench.frames.length > 0);
+    latencies.push(await page.evaluate(() => window.bench.frames[0] - window.bench.keys[0]));
+    await sleep(150);
+  }
+  return median(latencies);
+}
+
+// The journal's share of a walk: the page's time inside the codec (the one part of recording that
+// is not a few bytes appended), and the CPU of walking with the whole visit recorded as well.
+async function recordingFigures(page, pid) {
+  const figures = {};
+  for (const query of ['', '&record']) {
+    await page.goto(page.url().replace(/&record$/, '') + query);
+    await page.waitForFunction(() => window.bench.frames.length > 0);
+    await page.evaluate(() => {
+      const codec = Module.kelvaran.codec;
+      window.bench.codec = {ms: 0, chunks: 0};
+      for (const name of ['deflateFlush', 'crc32']) {
+        const plain = codec[name];
+        codec[name] = function () {
+          const start = performance.now();
+          try {
+            return plain.apply(this, arguments);
+          } finally {
+            window.bench.codec.ms += performance.now() - start;
+            if (name === 'deflateFlush') window.bench.codec.chunks++;
+          }
+        };
+      }
+    });
+    const latency = await titleLatency(page);
+    await page.keyboard.press('Enter');
+    await sleep(500);
+    await page.keyboard.press('Enter');
+    await sleep(1000);
+    await page.evaluate(() => (window.bench.codec = {ms: 0, chunks: 0}));
+    await page.keyboard.down('ArrowRight');
+    const cpu = await cpuPercent(pid, 10);
+    await page.keyboard.up('ArrowRight');
+    const codec = await page.evaluate(() => window.bench.codec);
+    figures[query] = {latency, cpu, codec};
+  }
+  const plain = figures[''], visit = figures['&record'];
+  console.log(`journal codec while walking (10 s, last game kept): ${plain.codec.ms.toFixed(2)} ms in ` +
+              `${plain.codec.chunks} chunks, ${(plain.codec.ms / 100).toFixed(3)} % of one core`);
+  console.log(`journal codec while walking (10 s, ?record as well): ${visit.codec.ms.toFixed(2)} ms in ` +
+              `${visit.codec.chunks} chunks, ${(visit.codec.ms / 100).toFixed(3)} % of one core`);
+  console.log(`CPU, arrow held in play (10 s): ${plain.cpu} % without ?record, ${visit.cpu} % with it`);
+  console.log(`key press to frame at the title: median ${plain.latency.toFixed(1)} ms without ?record, ` +
+              `${visit.latency.toFixed(1)} ms with it (${(visit.latency - plain.latency).toFixed(1)} ms apart)`);
+}
+
 async function main() {
   const server = await serve(site);
   const address = `http://127.0.0.1:${server.address().port}/?seed=1366`;
@@ -62,16 +120,7 @@ async function main() {
     const pid = browser.process().pid;
     console.log(`CPU, title screen waiting (10 s): ${await cpuPercent(pid, 10)} % of one core, all browser processes`);
 
-    const latencies = [];
-    for (let i = 0; i < 20; i++) {
-      await page.evaluate(() => (window.bench.keys = [], window.bench.frames = []));
-      await page.keyboard.press(i % 2 ? 'Escape' : 'F1');
-      await page.waitForFunction(() => window.bench.frames.length > 0);
-      latencies.push(await page.evaluate(() => window.bench.frames[0] - window.bench.keys[0]));
-      await sleep(150);
-    }
-    console.log(`key press to frame (F1 and Esc at the title, 20): median ${median(latencies).toFixed(1)} ms, ` +
-                `max ${Math.max(...latencies).toFixed(1)} ms`);
+    console.log(`key press to frame (F1 and Esc at the title, 20): median ${(await titleLatency(page)).toFixed(1)} ms`);
 
     await page.keyboard.press('Enter');
     await sleep(500);
@@ -80,6 +129,7 @@ async function main() {
     await page.keyboard.down('ArrowRight');
     console.log(`CPU, arrow held in play (10 s): ${await cpuPercent(pid, 10)} % of one core, all browser processes`);
     await page.keyboard.up('ArrowRight');
+    await recordingFigures(page, pid);
   } finally {
     await browser.close();
     server.close();

@@ -3,7 +3,8 @@
 # Usage: bench/web_bench.sh [SOURCE_DIR]
 #   size of the script and the wasm, raw and gzipped; navigation to the first title frame; CPU % of
 #   one core for all of the browser's processes with the title waiting and with an arrow held in
-#   play; key press to the frame that shows it.
+#   play; key press to the frame that shows it; the journal's codec time while walking, and CPU and key to
+#   frame with the whole visit recorded (?record) beside without.
 here=$(cd "$(dirname "$0")/.." && pwd)
 source_dir=${1:-$here}
 if ! (source "$source_dir/tests/browser/prepare.sh" "$source_dir"); then
@@ -13,7 +14,7 @@ fi
 export NODE_PATH=$source_dir/build/web-test/node_modules
 site=$source_dir/build/web
 total=0 total_gz=0
-for file in kelvaran.js kelvaran.wasm index.html; do
+for file in kelvaran.js kelvaran.wasm pako.js index.html; do
     raw=$(stat -c %s "$site/$file") gz=$(gzip -9c "$site/$file" | wc -c)
     total=$((total + raw)) total_gz=$((total_gz + gz))
     echo "size of $file: $raw bytes, $gz gzipped"

@@ -35,6 +35,8 @@ Module.kelvaran = {
     this.image32 = new Uint32Array(this.image.data.buffer);
     // What the canvas shows, as the game's pixels; it starts black, as the framebuffer does.
     this.shown = new Uint32Array(canvas.width * canvas.height);
+    // A visit being recorded (?record) can be saved from now on.
+    this.recordings.showButtons();
     this.context.fillStyle = '#000';
     this.context.fillRect(0, 0, canvas.width, canvas.height);
     return true;
@@ -121,6 +123,8 @@ Module.kelvaran = {
       return;
     }
     this.storing = true;
+    // What was saved is in the page's memory now, whether or not IndexedDB takes it.
+    Module.kelvaran.recordings.showButtons();
     FS.syncfs(false, (error) => {
       this.storing = false;
       if (error) console.warn('Kelvaran: the high scores could not be stored:', error);
@@ -133,6 +137,176 @@ Module.kelvaran = {
   },
 };
 
+// The recording codec of src/platform/web/web_codec.cpp: zlib's own loops over the bundled pako,
+// 16 KiB of output at a time, so that a chunk inflating past its limit stops there.
+Module.kelvaran.codec = {
+  streams: new Map(),
+  next: 1,
+  held: null,
+  Z_SYNC_FLUSH: 2,
+  BLOCK: 16384,
+
+  keep(stream) {
+    const id = this.next++;
+    this.streams.set(id, stream);
+    return id;
+  },
+
+  deflateOpen() {
+    const z = new pako.ZStream();
+    // Level 9, deflate, raw (window bits -15), memory level 9, default strategy: as the desktop.
+    return pako.zlibDeflateInit2(z, 9, 8, -15, 9, 0) === 0 ? this.keep({z, deflating: true}) : 0;
+  },
+
+  inflateOpen() {
+    const z = new pako.ZStream();
+    return pako.zlibInflateInit2(z, -15) === 0 ? this.keep({z, deflating: false}) : 0;
+  },
+
+  close(id) {
+    const stream = this.streams.get(id);
+    if (!stream) return;
+    if (stream.deflating) pako.zlibDeflateEnd(stream.z);
+    else pako.zlibInflateEnd(stream.z);
+    this.streams.delete(id);
+  },
+
+  feed(z, data) {
+    z.input = data.slice();
+    z.next_in = 0;
+    z.avail_in = data.length;
+  },
+
+  room(z) {
+    z.output = new Uint8Array(this.BLOCK);
+    z.next_out = 0;
+    z.avail_out = this.BLOCK;
+  },
+
+  hold(parts) {
+    let size = 0;
+    for (const part of parts) size += part.length;
+    this.held = new Uint8Array(size);
+    let at = 0;
+    for (const part of parts) {
+      this.held.set(part, at);
+      at += part.length;
+    }
+    return size;
+  },
+
+  take(to) {
+    HEAPU8.set(this.held, to);
+    this.held = null;
+  },
+
+  deflateFlush(id, data) {
+    const z = this.streams.get(id).z, parts = [];
+    this.feed(z, data);
+    do {
+      this.room(z);
+      pako.zlibDeflate(z, this.Z_SYNC_FLUSH);
+      parts.push(z.output.subarray(0, this.BLOCK - z.avail_out));
+    } while (z.avail_out === 0);
+    return this.hold(parts);
+  },
+
+  // The bytes inflated, or -1 for data that is not deflate, input left over, or more than limit.
+  inflateChunk(id, data, limit) {
+    const z = this.streams.get(id).z, parts = [];
+    this.feed(z, data);
+    let got = 0;
+    for (;;) {
+      this.room(z);
+      const status = pako.zlibInflate(z, this.Z_SYNC_FLUSH), out = this.BLOCK - z.avail_out;
+      if (status !== 0 && !(status === -5 && out === 0)) return -1;
+      got += out;
+      if (got > limit) return -1;
+      parts.push(z.output.subarray(0, out));
+      if (z.avail_out > 0) return z.avail_in === 0 ? this.hold(parts) : -1;
+    }
+  },
+
+  // pako keeps its CRC-32 to itself; a stored gzip member carries it in its trailer.
+  crc32(data) {
+    const member = pako.gzip(data, {level: 0}), at = member.length - 8;
+    return (member[at] | member[at + 1] << 8 | member[at + 2] << 16 | member[at + 3] << 24) >>> 0;
+  },
+};
+
+// Recordings leave and enter the page here: the last game (kept beside the scores) and the whole
+// visit (?record) as downloads, and a recording to replay (?replay=URL, or one dropped on the page).
+// Debian's emscripten minifies this file with a parser that fails on destructuring: none is used.
+Module.kelvaran.recordings = {
+  MAX_BYTES: 32 << 20,  // the largest recording the game reads
+  VISIT: '/tmp/visit.krec',
+
+  lastGamePath() {
+    return (ENV.HOME || '/home/web_user') + '/.local/share/Kelvaran/last-game.krec';
+  },
+
+  read(path) {
+    try {
+      return FS.readFile(path);
+    } catch (error) {
+      return null;
+    }
+  },
+
+  // Shows each save button once there is something to save.
+  showButtons() {
+    const shown = {'save-game': this.lastGamePath(), 'save-visit': this.VISIT};
+    for (const id in shown) {
+      const button = document.getElementById(id);
+      if (button) button.hidden = !FS.analyzePath(shown[id]).exists;
+    }
+  },
+
+  download(path, kind) {
+    const bytes = this.read(path);
+    if (!bytes) return false;
+    const now = new Date(), two = (n) => String(n).padStart(2, '0');
+    const stamp = now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-' + two(now.getHours()) +
+                  two(now.getMinutes()) + two(now.getSeconds());
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    link.download = 'kelvaran-' + kind + '-' + stamp + '.krec';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    return true;
+  },
+
+  // The recording the page was opened to replay, into /replay before main starts; a failure is a
+  // line on the page, and the game then says it cannot read the file.
+  fetchReplay(source) {
+    // The game is told the bare name, as on the desktop, so that its lines read the same.
+    FS.mkdirTree('/replay');
+    FS.chdir('/replay');
+    const put = (bytes) => FS.writeFile('/replay/' + source.name, bytes);
+    if (source.bytes) {
+      put(source.bytes);
+      return;
+    }
+    addRunDependency('kelvaran-replay');
+    fetch(source.url)
+      .then((response) => {
+        if (!response.ok) throw new Error(('the server answered ' + response.status + ' ' + response.statusText).trim());
+        const length = Number(response.headers.get('Content-Length'));
+        if (length > this.MAX_BYTES) throw new Error('it is too large for a recording');
+        return response.arrayBuffer();
+      })
+      .then((buffer) => put(new Uint8Array(buffer)))
+      .catch((error) => Module.kelvaran.say('cannot fetch ' + source.url + ': ' + error.message))
+      .finally(() => removeRunDependency('kelvaran-replay'));
+  },
+};
+
+Module.kelvaran.say = (line) => {
+  if (Module.onLine) Module.onLine('kelvaran: ' + line);
+};
+
 Module.preRun = [].concat(Module.preRun || [], () => {
   // The scores live under HOME, as on the desktop, in a folder IndexedDB keeps.
   const home = ENV.HOME || '/home/web_user';
@@ -141,8 +315,10 @@ Module.preRun = [].concat(Module.preRun || [], () => {
   addRunDependency('kelvaran-scores');
   FS.syncfs(true, (error) => {
     if (error) console.warn('Kelvaran: no stored high scores can be read:', error);
+    Module.kelvaran.recordings.showButtons();
     removeRunDependency('kelvaran-scores');
   });
+  if (Module.replaySource) Module.kelvaran.recordings.fetchReplay(Module.replaySource);
   // main resumed from a wait returns into no caller that ends the program: end it here.
   Module.postRun = [].concat(Module.postRun || [], () => {
     if (!Asyncify.currData) return;

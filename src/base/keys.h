@@ -10,6 +10,7 @@ inline constexpr std::string_view KEY_BACKSPACE = "\b";
 inline constexpr std::string_view KEY_LEFT = "\xFF\x4B";
 inline constexpr std::string_view KEY_C = "C";
 inline constexpr std::string_view KEY_Y = "Y";
+inline constexpr std::string_view KEY_O = "O";
 
 // PC set-1 scan codes.
 inline constexpr int SC_ESCAPE = 1;

@@ -199,6 +199,7 @@ bool parse_options(const std::vector<std::string>& args, GameOptions& out, std::
             error = "--" + std::string(name) + " takes " + wanted + ", not '" + std::string(value) + "'";
             return false;
         }
+        out.given.push_back(option->name);
     }
     const int plays = !out.record_path.empty() + !out.replay_path.empty() + !out.verify_path.empty();
     if (plays > 1) {
@@ -210,6 +211,10 @@ bool parse_options(const std::vector<std::string>& args, GameOptions& out, std::
         return false;
     }
     return true;
+}
+
+bool named_on_command_line(const GameOptions& options, std::string_view name) {
+    return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
 }
 
 std::string help_text() {

@@ -37,7 +37,11 @@ struct GameOptions {
     bool daily = false;
     std::string server;  // "" unless given: the remembered one is used
     std::string submit_path;
+    std::vector<std::string_view> given;  // the options the command line named, as the table names them
 };
+
+// True when the command line named the option (`name` without the leading "--").
+bool named_on_command_line(const GameOptions& options, std::string_view name);
 
 extern GameOptions options;
 

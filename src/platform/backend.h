@@ -9,6 +9,8 @@ struct ScreenRequest;
 bool backend_open_screen(const ScreenRequest& request);
 void backend_set_window_icon();
 void backend_hide_pointer();
+int backend_window_scales();
+void backend_change_screen(int scale, bool integer_scale);
 std::string backend_read_key();
 bool backend_key_held(int scan_code);
 void backend_wait_any_key();

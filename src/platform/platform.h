@@ -31,6 +31,12 @@ bool sys_open_screen(const ScreenRequest& request);
 void sys_set_window_icon();
 // Hides the mouse pointer over the game window.
 void sys_hide_pointer();
+// The options screen: the largest multiple of 800x600 a window may take on this desktop (1 to 6);
+// 0 when the game sizes no window (the page fits the picture to itself).
+int sys_window_scales();
+// The options screen: shows the picture at `scale` x 800x600 (0: the largest that fits) and with or
+// without whole multiples only, from now on; a full screen keeps its size; harmless without a window.
+void sys_change_screen(int scale, bool integer_scale);
 
 // Drawing, by every screen. Immediate: all of it becomes visible within one display frame.
 // Whole screen to black, text cursor to row 1, column 1.
@@ -101,13 +107,17 @@ void sys_report(std::string_view line);
 void sys_hold_signals();
 void sys_release_signals();
 
-// Files, by the score table only. Failures leave the disk as it was; sys_file_error says why.
+// Files, by the score table and the options file only. Failures leave the disk as it was;
+// sys_file_error says why.
 // The platform's path separator.
 inline constexpr char SYS_PATH_SEPARATOR = '/';
 // Length of a regular file in bytes, readable or not; 0 when it is missing or not a regular file.
 long sys_file_length(const std::string& path);
 // Reads exactly size bytes from the start of the file; false if that is impossible.
 bool sys_read_file(const std::string& path, void* buffer, std::size_t size);
+// The options file: reads a whole file of at most max_size bytes into text and returns its length
+// as sys_file_length does; text is "" unless all of it was read. Journalled as those two calls.
+long sys_read_small_file(const std::string& path, std::size_t max_size, std::string& text);
 // Replaces the file with these bytes atomically (temporary file, sync, rename): afterwards it
 // holds either the old or the new bytes, never part of either. A symlink's target is replaced,
 // not the link. Always false in a replay, which writes nothing.

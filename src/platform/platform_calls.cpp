@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/backend.h"
+#include "platform/common/pause_request.h"
 #include "platform/common/random_state.h"
 #include "platform/host/host.h"
 #include "platform/journal/journal.h"
@@ -31,6 +32,13 @@ void sys_hide_pointer() {
     if (!journal_verifying()) backend_hide_pointer();
 }
 
+// Only what the viewer sees: nothing the game asks depends on it, so it needs no journal.
+int sys_window_scales() { return journal_verifying() ? 0 : backend_window_scales(); }
+
+void sys_change_screen(int scale, bool integer_scale) {
+    if (!journal_verifying()) backend_change_screen(scale, integer_scale);
+}
+
 std::string sys_read_key() {
     if (journal_answering()) {
         double time = NAN;
@@ -45,7 +53,9 @@ std::string sys_read_key() {
 
 bool sys_key_held(int scan_code) {
     if (journal_answering()) return journal_answer_held(scan_code);
-    const bool held = backend_key_held(scan_code);
+    // A pause the backend asks for (the window minimised) reads as P pressed, so a recording keeps
+    // it as the P it was and a replay pauses there too.
+    const bool held = backend_key_held(scan_code) || (scan_code == PAUSE_SCAN_CODE && pause_request_take());
     journal_record_held(scan_code, held);
     return held;
 }
@@ -57,7 +67,9 @@ void sys_wait_any_key() {
 }
 
 void sys_idle_until(double clock_time) {
-    if (!journal_answering()) backend_idle_until(clock_time);
+    if (journal_answering()) return;
+    if (!pause_request_pending()) backend_idle_until(clock_time);
+    pause_request_arm();
 }
 
 double sys_clock() {
@@ -99,6 +111,15 @@ bool sys_read_file(const std::string& path, void* buffer, std::size_t size) {
     const bool ok = host_read_file(path, buffer, size);
     journal_record_file_read(ok, buffer, size);
     return ok;
+}
+
+long sys_read_small_file(const std::string& path, std::size_t max_size, std::string& text) {
+    text.clear();
+    const long length = sys_file_length(path);
+    if (length <= 0 || static_cast<std::size_t>(length) > max_size) return length;
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    if (sys_read_file(path, bytes.data(), bytes.size())) text = std::move(bytes);
+    return length;
 }
 
 // A replay shows a game; it never changes what the player keeps.

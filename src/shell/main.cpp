@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/options.h"
+#include "base/options_file.h"
 #include "base/version.h"
 #include "daily/daily_config.h"
 #include "daily/daily_game.h"
@@ -35,7 +36,12 @@ int main(int argc, char** argv) {
     std::vector<char*> kept{argc > 0 ? argv[0] : nullptr};
     for (std::string& arg : rest) kept.push_back(arg.data());
     sys_set_arguments(static_cast<int>(kept.size()), kept.data());
-    if (!options.replay_path.empty() || !options.verify_path.empty()) return play_back();
+    // Read before a recording or a replay begins, as the command line is: what it sets is the run's.
+    const bool playing_back = !options.replay_path.empty() || !options.verify_path.empty();
+    std::string warning;
+    take_remembered_options(playing_back, warning);
+    if (!warning.empty()) std::fprintf(stderr, "kelvaran: %s\n", warning.c_str());
+    if (playing_back) return play_back();
     if (!options.submit_path.empty()) return submit_run(options.submit_path, options.server);
     if (!options.server.empty()) {
         DailyConfig config = load_daily_config();

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "scores/high_score_screen.h"
 #include "shell/help_screen.h"
+#include "shell/options_screen.h"
 
 namespace {
 
@@ -138,6 +139,10 @@ void main_menu() {
         } else if (key == "D") {
             // An addition: the day's maze, with no line of its own on the title.
             daily_game();
+            draw_title_screen();
+        } else if (key == KEY_O) {
+            // Not on the title's list: the title's text stays as it always was.
+            options_screen();
             draw_title_screen();
         } else if (key == KEY_ESC) {
             return;

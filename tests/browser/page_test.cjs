@@ -2,7 +2,10 @@
 // from the canvas, level 1 walked with held arrow keys to its level-complete figures, level 2 lost
 // to poison down to game over, a name typed, then after a reload the score file's 360 bytes in
 // IndexedDB and the high-score screen; Esc ends the game and the page says so. No console warnings.
-// Usage: node page_test.cjs SITE_DIR TOOLS_DIR SOURCE_DIR (NODE_PATH finding puppeteer-core)
+// Recordings: the game just played, saved by the page's button, verifies with the native game at
+// the same score; a native recording replayed in the page shows the native replay's level-complete
+// screen cell for cell; hostile recordings get the native game's own message and the page goes on.
+// Usage: node page_test.cjs SITE_DIR TOOLS_DIR SOURCE_DIR GAME (NODE_PATH finding puppeteer-core)
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
@@ -10,7 +13,7 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 
-const [site, tools, source] = process.argv.slice(2);
+const [site, tools, source, game] = process.argv.slice(2);
 const {serve} = require(path.join(source, 'web', 'serve.cjs'));
 const {launch_chromium} = require('./chromium.cjs');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-browser-'));
@@ -18,6 +21,8 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-browser-'));
 const SEED = 1366;
 const TIMEOUT_MS = 30000;
 const FILE = '/home/web_user/.local/share/Kelvaran/Scores.dat';
+const GAME = path.resolve(game);
+const RECORDINGS = path.join(source, 'tests', 'data', 'recordings');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -232,7 +237,7 @@ async function loseEveryLife(page) {
 }
 
 // IDBFS keeps each file as a record of the database named for its mount point.
-function storedScoreFile(page) {
+function storedScoreFile(page, file = FILE) {
   return page.evaluate((file) => new Promise((resolve, reject) => {
     const open = indexedDB.open('/home/web_user');
     open.onerror = () => reject(open.error);
@@ -244,7 +249,7 @@ function storedScoreFile(page) {
       };
       request.onerror = () => reject(request.error);
     };
-  }), FILE);
+  }), file);
 }
 
 function expectedScoreFile(score) {
@@ -263,6 +268,138 @@ function expectedScoreFile(score) {
   for (let i = 0; i < 9; i++) rows.push(entry('<EMPTY>', '01/01/1980', 0, 0));
   for (const row of rows.slice(1)) row.fill(0x20, 7, 20);
   return Buffer.concat(rows);
+}
+
+// A recording saved as a download by one of the page's buttons (a click: no keyboard needed).
+async function saveRecording(page, button, kind) {
+  const folder = path.join(work, 'downloads-' + kind);
+  fs.mkdirSync(folder, {recursive: true});
+  const session = await page.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
+  await pollUntil(`the ${button} button`, () => page.evaluate((id) => !document.getElementById(id).hidden, button));
+  await page.click('#' + button);
+  const name = await pollUntil('the download', () => {
+    const done = fs.readdirSync(folder).filter((file) => file.endsWith('.krec'));
+    return done.length ? done[0] : null;
+  });
+  if (!new RegExp(`^kelvaran-${kind}-\\d{8}-\\d{6}\\.krec$`).test(name)) fail(`the download is named ${name}`);
+  return path.join(folder, name);
+}
+
+function verifyNatively(file) {
+  const verified = childProcess.spawnSync(GAME, ['--verify', file, '--json'], {encoding: 'utf8'});
+  let report = {};
+  try {
+    report = JSON.parse(verified.stdout);
+  } catch (error) {
+    fail(`--verify printed no JSON: ${verified.stdout}${verified.stderr}`);
+  }
+  return {status: verified.status, report};
+}
+
+// A recording from parts: the magic, format 1, the header chunk, then chunks of the given payloads.
+function recordingOf(payloads, magic = 'KELVREC\x1a') {
+  const chunk = (payload) => {
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32LE(zlib.crc32(payload));
+    const length = [];
+    for (let n = payload.length; ; n >>= 7) {
+      if (n < 0x80) {
+        length.push(n);
+        break;
+      }
+      length.push((n & 0x7F) | 0x80);
+    }
+    return Buffer.concat([Buffer.from(length), payload, crc]);
+  };
+  const header = Buffer.from([2, 4, ...Buffer.from('test')]);
+  return Buffer.concat([Buffer.from(magic, 'latin1'), Buffer.from([1]), chunk(header), ...payloads.map(chunk)]);
+}
+
+// Recordings no game should play, and the site that serves them beside the page.
+function hostileSite() {
+  const folder = path.join(work, 'site');
+  fs.mkdirSync(folder);
+  for (const file of fs.readdirSync(site)) fs.symlinkSync(path.join(site, file), path.join(folder, file));
+  fs.copyFileSync(path.join(RECORDINGS, 'whole-game.krec'), path.join(folder, 'whole-game.krec'));
+  const whole = fs.readFileSync(path.join(RECORDINGS, 'whole-game.krec'));
+  const flipped = Buffer.from(whole);
+  flipped[Math.floor(flipped.length / 2)] ^= 0x20;
+  // 300 KiB of zeros deflate to a few hundred bytes, past a chunk's 256 KiB.
+  const bomb = zlib.deflateRawSync(Buffer.alloc(300 << 10), {level: 9, finishFlush: zlib.constants.Z_SYNC_FLUSH});
+  const files = {
+    'truncated.krec': whole.subarray(0, Math.floor(whole.length / 3)),
+    'flipped.krec': flipped,
+    'bomb.krec': recordingOf([bomb]),
+    'magic.krec': recordingOf([], 'KELVREC\x1b'),
+  };
+  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), bytes);
+  return {folder, names: Object.keys(files)};
+}
+
+// What the native game says of a recording, run where it lies so that the names read the same.
+function nativeLines(folder, name) {
+  const verified = childProcess.spawnSync(GAME, ['--verify', name], {cwd: folder, encoding: 'utf8'});
+  return (verified.stdout + verified.stderr).split('\n').filter((line) => line.startsWith('kelvaran: '));
+}
+
+async function endedLines(page) {
+  await pollUntil('the page saying the game ended', () => page.evaluate(() => !document.getElementById('ended').hidden));
+  return page.evaluate(() => document.getElementById('lines').textContent.split('\n'));
+}
+
+async function replays(browser, title) {
+  const {folder, names} = hostileSite();
+  const server = await serve(folder);
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({width: 1024, height: 768});
+    const want = path.join(work, 'level-complete.ppm');
+    const native = run('replay_screen', [path.join(RECORDINGS, 'whole-game.krec'), '--ppm', want, 'C O M P L E T E',
+                                         'Press Enter to continue']);
+    if (native.status !== 0) fail(`replay_screen: ${native.stderr}`);
+    await page.goto(`${address}?replay=whole-game.krec&speed=2`);
+    await expectScreen(page, {name: 'replayed level-complete', ppm: want, text: native.stdout});
+    const summary = nativeLines(folder, 'whole-game.krec')[0].replace(/ in [0-9.]+ s$/, '');
+    const lines = await endedLines(page);
+    if (!lines.some((line) => line.startsWith(summary))) fail(`the replay ends with ${lines}, not ${summary}`);
+    console.log('ok: a native recording replayed in the page, its level complete cell for cell');
+
+    for (const name of names) {
+      await page.goto(`${address}?replay=${name}`);
+      const said = await endedLines(page), wanted = nativeLines(folder, name);
+      if (!wanted.length || said.join('\n') !== wanted.join('\n'))
+        fail(`${name}: the page says\n${said.join('\n')}\nwhere the native game says\n${wanted.join('\n')}`);
+      console.log(`ok: ${name}: ${said[0]}`);
+    }
+    // ?record keeps the whole visit, end mark and all once the game has ended.
+    await page.goto(`${address}?record&seed=${SEED}`);
+    await expectScreen(page, title);
+    await page.keyboard.press('Escape');
+    await endedLines(page);
+    const visit = verifyNatively(await saveRecording(page, 'save-visit', 'visit'));
+    if (visit.status !== 0 || visit.report.result !== 'as_recorded' || visit.report.seed !== String(SEED))
+      fail(`the visit's recording does not verify natively: ${JSON.stringify(visit.report)}`);
+    console.log('ok: a visit recorded with ?record verifies natively');
+    // The page still plays: its button starts a game again, at the title.
+    await page.click('#again');
+    await expectScreen(page, title);
+    // A file dropped on the page is replayed as a fetched one is.
+    const dropped = fs.readFileSync(path.join(folder, 'flipped.krec')).toString('base64');
+    await page.evaluate((data) => {
+      const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([bytes], 'flipped.krec'));
+      dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+    }, dropped);
+    const said = await endedLines(page);
+    if (said.join('\n') !== nativeLines(folder, 'flipped.krec').join('\n')) fail(`a dropped file: ${said}`);
+    console.log('ok: a recording dropped on the page gets the same message; the page went on playing');
+    await page.close();
+  } finally {
+    server.close();
+  }
 }
 
 async function main() {
@@ -317,6 +454,12 @@ async function main() {
     await page.keyboard.press('Enter');
     await expectScreen(page, title);
     console.log('ok: name entered');
+    const saved = await saveRecording(page, 'save-game', 'last-game');
+    const verified = verifyNatively(saved);
+    if (verified.status !== 0 || verified.report.result !== 'as_recorded' || verified.report.last_score !== score)
+      fail(`the page's last game does not verify natively at ${score}: ${JSON.stringify(verified.report)}`);
+    console.log(`ok: the last game saved from the page (${fs.statSync(saved).size} bytes) verifies natively, ` +
+                `${score} points in ${verified.report.played_seconds.toFixed(1)} s`);
     const prevented = await page.evaluate(() => window.prevented);
     for (const code of ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'Tab', 'Backspace', 'F1', 'Enter'])
       if (code in prevented && !prevented[code]) fail(`the page acted on ${code} itself`);
@@ -338,11 +481,36 @@ async function main() {
     console.log('ok: high-score screen after a reload');
     await page.keyboard.press('Escape');
     await expectScreen(page, title);
+
+    // The options screen: a palette chosen there is kept in the browser's storage; one in the query
+    // wins for that load only; the page offers no window size.
+    await page.keyboard.press('o');
+    const offered = await screenShows(page, /Board colours\.+classic/);
+    if (!/Window size\.+desktop only/.test(offered)) fail(`the page offers a window size:\n${offered}`);
+    await page.keyboard.press('ArrowRight');
+    await screenShows(page, /Board colours\.+deutan/);
+    await page.keyboard.press('Escape');
+    await expectScreen(page, title);
+    const optionsFile = '/home/web_user/.config/kelvaran/options';
+    await pollUntil('the options in IndexedDB', async () => {
+      const kept = await storedScoreFile(page, optionsFile);
+      return kept && Buffer.from(kept).toString('latin1').includes('palette = deutan\n');
+    });
+    for (const [query, shown] of [['&palette=protan', 'protan'], ['', 'deutan']]) {
+      await page.goto(`${address}?seed=${SEED}${query}`);
+      await expectScreen(page, title);
+      await page.keyboard.press('o');
+      await screenShows(page, new RegExp(`Board colours\\.+${shown}`));
+      await page.keyboard.press('Escape');
+      await expectScreen(page, title);
+    }
+    console.log('ok: the options screen remembers the palette; the query wins for its load');
     await page.keyboard.press('Escape');
     await pollUntil('the page saying the game ended',
                     () => page.evaluate(() => !document.getElementById('ended').hidden));
     console.log('ok: Esc ended the game and the page says so');
     if (complaints.length) fail(`the console complained:\n${complaints.join('\n')}`);
+    await replays(browser, title);
   } finally {
     await browser.close();
     server.close();

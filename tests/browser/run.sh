@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The browser test: the page (built when needed) in Debian's chromium through a whole game.
-# Usage: run.sh SOURCE_DIR TOOLS_DIR
+# Usage: run.sh SOURCE_DIR TOOLS_DIR GAME
 set -euo pipefail
 source "$(dirname "$0")/prepare.sh" "$1"
 # Chromium's profile and scratch files, and the test's own, go in a folder that goes with the test.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvaran-browser-run.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-TMPDIR=$scratch node "$source_dir/tests/browser/page_test.cjs" "$source_dir/build/web" "$2" "$source_dir"
+TMPDIR=$scratch node "$source_dir/tests/browser/page_test.cjs" "$source_dir/build/web" "$2" "$source_dir" "$3"

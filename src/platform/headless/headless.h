@@ -47,7 +47,9 @@ std::size_t headless_pending_events();
 // Keys waiting in the queue.
 std::size_t headless_queued_keys();
 bool headless_screen_open();
-// What start_up asked sys_open_screen for.
+// What start_up asked sys_open_screen for, with the scale and integer scaling sys_change_screen set since.
 const ScreenRequest& headless_screen_request();
+// What sys_window_scales answers: 6 unless set; 0 stands for the page, which sizes no window.
+void headless_set_window_scales(int largest);
 bool headless_pointer_hidden();
 bool headless_icon_set();

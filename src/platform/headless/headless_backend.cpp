@@ -6,6 +6,7 @@
 #include "platform/backend.h"
 #include "platform/common/key_queue.h"
 #include "platform/common/key_table.h"
+#include "platform/common/pause_request.h"
 #include "platform/common/random_tape.h"
 #include "platform/common/screen_buffer.h"
 #include "platform/headless/headless.h"
@@ -35,6 +36,7 @@ uint64_t polls_since_move = 0;
 std::function<void(HeadlessWait)> driver;
 std::function<void()> frame_watch;
 bool screen_open = false, pointer_hidden = false, icon_set = false;
+int window_scales = 6;
 ScreenRequest screen_request;
 
 // The string a real keyboard with a US layout queues for a key going down.
@@ -100,6 +102,8 @@ void move_clock_to(double t) {
 void block(HeadlessWait why, double deadline = std::numeric_limits<double>::infinity()) {
     if (driver) driver(why);
     double next = events.empty() ? std::numeric_limits<double>::infinity() : events.front().at;
+    // A pause the driver asked for ends the idle, as a real backend's does.
+    if (why == HeadlessWait::idle && pause_request_pending()) next = now;
     double target = std::min(next, deadline);
     if (std::isinf(target)) throw HeadlessScriptEnd("script exhausted while the game waits for a key");
     // Idling always moves time forward a little, as a real clock would.
@@ -120,6 +124,8 @@ void headless_reset(uint64_t seed) {
     frame_watch = nullptr;
     screen_open = pointer_hidden = icon_set = false;
     screen_request = ScreenRequest{};
+    window_scales = 6;
+    pause_request_drop();
     random_stop_tape();
     sys_seed_random(seed);
     screen_reset();
@@ -165,7 +171,16 @@ bool backend_open_screen(const ScreenRequest& request) {
     return true;
 }
 
+void headless_set_window_scales(int largest) { window_scales = largest; }
+
 void backend_set_window_icon() { icon_set = true; }
+
+int backend_window_scales() { return window_scales; }
+
+void backend_change_screen(int scale, bool integer_scale) {
+    screen_request.scale = scale;
+    screen_request.integer_scale = integer_scale;
+}
 
 void backend_hide_pointer() { pointer_hidden = true; }
 

@@ -1,9 +1,8 @@
 #include "platform/journal/recording_format.h"
 
-#include <zlib.h>
+#include "platform/journal/deflate_codec.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +10,15 @@ namespace {
 
 constexpr std::size_t MAX_VERSION_TEXT = 64;
 constexpr unsigned SKIP_IN_TAG = 31;  // a tag's low five bits; 31 says a varint with the rest follows
+
+// std::bit_cast, which the page's older C++ library lacks.
+template <class To, class From>
+To same_bits(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
 
 void put_varint(std::vector<uint8_t>& out, uint64_t value) {
     while (value >= 0x80) {
@@ -31,55 +39,16 @@ void put_text(std::vector<uint8_t>& out, std::string_view text) {
 
 // Differences of the bit patterns: exact for any double, and a few bytes for nearby times.
 void put_time(std::vector<uint8_t>& out, uint64_t& last_bits, double time) {
-    const uint64_t bits = std::bit_cast<uint64_t>(time);
+    const uint64_t bits = same_bits<uint64_t>(time);
     put_varint(out, zigzag(static_cast<int64_t>(bits - last_bits)));
     last_bits = bits;
-}
-
-uint32_t crc_of(const uint8_t* data, std::size_t size) {
-    return static_cast<uint32_t>(crc32(0L, data, static_cast<uInt>(size)));
 }
 
 void frame_payload(const uint8_t* payload, std::size_t size, std::vector<uint8_t>& out) {
     put_varint(out, size);
     out.insert(out.end(), payload, payload + size);
-    const uint32_t crc = crc_of(payload, size);
+    const uint32_t crc = crc32_of(payload, size);
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(crc >> (8 * i)));
-}
-
-// Raw deflate (no zlib header): the format says where chunks begin and end, and checks them.
-constexpr int WINDOW_BITS = -15;
-
-std::shared_ptr<z_stream> new_deflater() {
-    auto* stream = new z_stream{};
-    if (deflateInit2(stream, Z_BEST_COMPRESSION, Z_DEFLATED, WINDOW_BITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
-        delete stream;
-        return nullptr;
-    }
-    return std::shared_ptr<z_stream>(stream, [](z_stream* z) {
-        deflateEnd(z);
-        delete z;
-    });
-}
-
-// Inflates one chunk's payload onto out; false when it is not deflate data or inflates past the limits.
-bool inflate_chunk(z_stream& stream, const uint8_t* payload, std::size_t size, std::vector<uint8_t>& out) {
-    stream.next_in = const_cast<Bytef*>(payload);
-    stream.avail_in = static_cast<uInt>(size);
-    std::size_t produced = 0;
-    uint8_t buffer[16384];
-    for (;;) {
-        stream.next_out = buffer;
-        stream.avail_out = sizeof buffer;
-        const int status = inflate(&stream, Z_SYNC_FLUSH);
-        const std::size_t got = sizeof buffer - stream.avail_out;
-        if (status != Z_OK && !(status == Z_BUF_ERROR && got == 0)) return false;
-        produced += got;
-        if (produced > RECORDING_MAX_CHUNK_RECORDS || out.size() + got > RECORDING_MAX_RECORDS) return false;
-        out.insert(out.end(), buffer, buffer + got);
-        // Done when the input is used up and the output had room to spare; stuck input is damage.
-        if (stream.avail_out > 0) return stream.avail_in == 0;
-    }
 }
 
 // Reads from a span; every read fails once the span runs out, and the first failure sticks.
@@ -124,7 +93,7 @@ struct Input {
 
 double take_time(Input& in, uint64_t& last_bits) {
     last_bits += static_cast<uint64_t>(unzigzag(in.varint()));
-    return std::bit_cast<double>(last_bits);
+    return same_bits<double>(last_bits);
 }
 
 // One record at the input; false when it is malformed or breaks a limit.
@@ -284,20 +253,10 @@ void encode_record(RecordingEncoder& e, const JournalRecord& r) {
 
 void frame_chunk(RecordingEncoder& e, std::vector<uint8_t>& out) {
     if (e.chunk.empty()) return;
-    if (!e.deflater) e.deflater = new_deflater();
+    if (!e.deflater) e.deflater = deflate_stream_open();
     if (!e.deflater) return;
-    z_stream& stream = *e.deflater;
-    stream.next_in = e.chunk.data();
-    stream.avail_in = static_cast<uInt>(e.chunk.size());
     std::vector<uint8_t> payload;
-    uint8_t buffer[16384];
-    // A sync flush ends the chunk on a byte boundary with all of its records out.
-    do {
-        stream.next_out = buffer;
-        stream.avail_out = sizeof buffer;
-        deflate(&stream, Z_SYNC_FLUSH);
-        payload.insert(payload.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
-    } while (stream.avail_out == 0);
+    deflate_stream_flush(*e.deflater, e.chunk.data(), e.chunk.size(), payload);
     frame_payload(payload.data(), payload.size(), out);
     e.chunk.clear();
 }
@@ -325,11 +284,8 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
     }
     out.header.format_version = version;
     bool header_read = false;
-    std::unique_ptr<z_stream, void (*)(z_stream*)> inflater(new z_stream{}, [](z_stream* z) {
-        inflateEnd(z);
-        delete z;
-    });
-    if (inflateInit2(inflater.get(), WINDOW_BITS) != Z_OK) {
+    const std::shared_ptr<InflateStream> inflater = inflate_stream_open();
+    if (!inflater) {
         error = "cannot be read: out of memory";
         return false;
     }
@@ -345,7 +301,7 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
         in.at += length;
         uint32_t crc = 0;
         for (int i = 0; i < 4; ++i) crc |= static_cast<uint32_t>(in.byte()) << (8 * i);
-        if (crc != crc_of(payload, length)) {
+        if (crc != crc32_of(payload, length)) {
             error = "damaged at byte " + std::to_string(offset) + " (checksum of its chunk)";
             return false;
         }
@@ -361,7 +317,8 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
             header_read = true;
             continue;
         }
-        if (!inflate_chunk(*inflater, payload, length, out.records)) {
+        if (!inflate_stream_chunk(*inflater, payload, length, RECORDING_MAX_CHUNK_RECORDS, RECORDING_MAX_RECORDS,
+                                  out.records)) {
             error = "damaged at byte " + std::to_string(offset) + " (its records do not inflate)";
             return false;
         }

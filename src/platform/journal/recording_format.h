@@ -66,7 +66,7 @@ struct RecordingHeader {
     uint64_t format_version = RECORDING_FORMAT_VERSION;  // as read
 };
 
-struct z_stream_s;
+struct DeflateStream;
 
 // Builds the bytes of a recording; records carry state (the clock and draws they follow on), and
 // the chunks one deflate stream.
@@ -74,7 +74,7 @@ struct RecordingEncoder {
     std::vector<uint8_t> chunk;  // records not yet framed
     uint64_t last_clock_bits = 0;
     uint64_t last_draws = 0;
-    std::shared_ptr<z_stream_s> deflater;
+    std::shared_ptr<DeflateStream> deflater;
 };
 
 // The magic, the format version and the header chunk.

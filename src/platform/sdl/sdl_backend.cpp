@@ -12,6 +12,7 @@
 
 #include "platform/backend.h"
 #include "platform/common/key_queue.h"
+#include "platform/common/pause_request.h"
 #include "platform/common/screen_buffer.h"
 #include "platform/common/window_icon.h"
 #include "platform/host/exit_signals.h"
@@ -25,6 +26,7 @@
 #include "platform/sdl/sdl_trace.h"
 #include "platform/sdl/sdl_video_driver.h"
 #include "platform/sdl/sdl_virtual_pad.h"
+#include "platform/sdl/sdl_window_size.h"
 
 namespace {
 
@@ -77,6 +79,13 @@ void handle_event(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             // Keys held while another window has the keyboard would otherwise stay down for good.
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SDL_ResetKeyboard();
+            // Minimised, a running level pauses as for P; shown again, an untaken pause is dropped.
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                pause_request_raise();
+                input_arrived = true;
+            }
+            if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+                pause_request_drop();
             present_window_event(e.window);
             return;
         default:
@@ -175,6 +184,12 @@ void backend_set_window_icon() {
 
 void backend_hide_pointer() {
     if (window) SDL_ShowCursor(SDL_DISABLE);
+}
+
+int backend_window_scales() { return window ? window_multiple(0) : 0; }
+
+void backend_change_screen(int scale, bool integer_scale) {
+    if (window) present_change(scale, integer_scale);
 }
 
 std::string backend_read_key() {

@@ -235,6 +235,18 @@ void present_toggle_fullscreen() {
     update_layout();
 }
 
+void present_change(int scale, bool whole_multiples) {
+    integer_scale = whole_multiples;
+    // Full screen, SDL keeps the size for when the window comes back; a maximised window stays so.
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if (!(flags & SDL_WINDOW_MAXIMIZED)) {
+        const int multiple = window_multiple(scale);
+        SDL_SetWindowSize(window, SCREEN_WIDTH * multiple, SCREEN_HEIGHT * multiple);
+        if (!(flags & SDL_WINDOW_FULLSCREEN)) size_window_in_pixels(window, scale);
+    }
+    update_layout();
+}
+
 void present_window_event(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_MINIMIZED:

@@ -15,5 +15,8 @@ void present_if_due(double now, bool waiting);
 // When the next present falls due: `now` or later, infinite when nothing waits to be shown.
 double present_next_due(double now);
 void present_toggle_fullscreen();
+// The options screen's choice: a window (not full screen) takes the new multiple, and the picture
+// is laid out with or without whole multiples only.
+void present_change(int scale, bool whole_multiples);
 // Resizes, exposures and minimising.
 void present_window_event(const SDL_WindowEvent& event);

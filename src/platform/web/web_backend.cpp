@@ -123,6 +123,10 @@ void backend_hide_pointer() {
     if (screen_open) web_hide_pointer();
 }
 
+// The page fits the picture to itself: the options screen offers no window size there.
+int backend_window_scales() { return 0; }
+void backend_change_screen(int, bool) {}
+
 std::string backend_read_key() {
     service();
     // The game waits for a key: give the browser its turn instead of spinning.
@@ -165,5 +169,20 @@ double backend_clock() {
     return now;
 }
 
-// The page never replays (web_journal.cpp answers nothing), so nothing waits here.
-bool backend_replay_wait(double) { return false; }
+// A replay's next answer is due at clock_time: the page keeps drawing and taking keys until then.
+// Keys never reach the game in a replay; only Esc means something.
+bool backend_replay_wait(double clock_time) {
+    if (!screen_open) return false;
+    const double deadline_ms = (clock_time - clock_base()) * 1000.0;
+    bool stop = false;
+    for (;;) {
+        service();
+        for (std::string key = key_queue_take(); !key.empty(); key = key_queue_take())
+            if (key == "\x1b") stop = true;
+        const double left = deadline_ms - now_ms();
+        if (stop || left <= 0) break;
+        web_wait(left);
+    }
+    service();
+    return stop;
+}
