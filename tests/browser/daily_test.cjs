@@ -1,6 +1,7 @@
 // The page served by the real kelvaran-server on a loopback port, in headless Chromium: D on the
-// title asks the board name once, the page takes the day's ticket from the server that served it
-// and says the run is ranked; the next D remembers the name and says the run is practice.
+// title asks the board name once, the page takes the day's ticket from the server that served it,
+// plays, sends its recording and shows the rank, and the run is on /api/board; the next D
+// remembers the name and says the run is practice.
 // Usage: node daily_test.cjs SITE_DIR TOOLS_DIR SERVER_BINARY (NODE_PATH finding puppeteer-core)
 'use strict';
 const childProcess = require('child_process');
@@ -79,7 +80,13 @@ async function main() {
     await sleep(300);
     await page.keyboard.up('Escape');
     const result = await screenShows(page, /Press Enter to continue/);
-    console.log(`ok: after the game the page says:\n${result.split('\n').filter((l) => /run|server/i.test(l)).join('\n')}`);
+    if (!/ranked number 1 on the day's board/.test(result)) fail(`the page did not say the run was ranked:\n${result}`);
+    const date = result.match(/board\/(\d{4}-\d\d-\d\d)/);
+    if (!date) fail(`no link to the day's board:\n${result}`);
+    const board = await (await fetch(`${address}/api/board?date=${date[1]}`)).json();
+    if (board.entries.length !== 1 || board.entries[0].name !== 'Tester' || board.entries[0].score !== 0)
+      fail(`the day's board is ${JSON.stringify(board)}`);
+    console.log('ok: the page sent its recording, ranked first on the day\'s board with the score it showed');
     await page.keyboard.press('Enter');
     await screenShows(page, /ENTER\.+Play/);
     await page.keyboard.press('d');
