@@ -6,7 +6,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD=$(readlink -f "${1:-$here/build/release}")
 SERVER=$BUILD/kelvaran-server
-RECORD=$BUILD/tools/record_daily_run
+RECORD=$BUILD/tools/dev/record_daily_run
 for tool in wrk nginx curl; do command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }; done
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kelvaran-server-bench.XXXXXX")
 pids=()
@@ -24,12 +24,15 @@ start_server() { # data folder, extra options...; sets PORT and PID
     for _ in $(seq 100); do grep -q listening "$data.out" 2>/dev/null && break; sleep 0.1; done
     PORT=$(sed -n 's|.*listening on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$data.out")
 }
-upload_one() { # port, recording; prints the HTTP status
+new_ticket() { # port; prints "TOKEN TICKET" of a new player's first ticket
     local token ticket
     token=$(c -XPOST "http://127.0.0.1:$1/api/players" -d '{"name":"Bench"}' | json '["player"]')
     ticket=$(c -XPOST -H "Authorization: Bearer $token" "http://127.0.0.1:$1/api/daily/ticket" | json '["ticket"]')
-    curl -s --noproxy '*' -o /dev/null -w '%{http_code}\n' -XPOST -H "Authorization: Bearer $token" \
-        -H 'Content-Type: application/octet-stream' --data-binary @"$2" "http://127.0.0.1:$1/api/runs?ticket=$ticket"
+    echo "$token $ticket"
+}
+upload() { # port recording token ticket; prints "STATUS SECONDS"
+    curl -s --noproxy '*' -o /dev/null -w '%{http_code} %{time_total}\n' -XPOST -H "Authorization: Bearer $3" \
+        -H 'Content-Type: application/octet-stream' --data-binary @"$2" "http://127.0.0.1:$1/api/runs?ticket=$4"
 }
 wrk_figures() { # url; prints "requests/s p99"
     wrk -t4 -c64 -d"${DURATION}s" --latency "$1" >"$WORK/wrk.log" 2>&1
@@ -46,20 +49,27 @@ seed=$(c -XPOST -H "Authorization: Bearer $token" "http://127.0.0.1:$PORT/api/da
 "$RECORD" "$seed" "$WORK/run.krec"
 echo "recording: $(stat -c %s "$WORK/run.krec") bytes"
 
-# Uploads, one replay at a time: verified runs a second on one core.
-UPLOADS=${KELVARAN_BENCH_UPLOADS:-40}
+# The replay check alone, as the server's child runs it.
+CHECKS=20
 begin=$(date +%s.%N)
-ok=$(for _ in $(seq "$UPLOADS"); do upload_one "$PORT" "$WORK/run.krec"; done | grep -c '^201$' || true)
+for _ in $(seq "$CHECKS"); do "$SERVER" --check-recording <"$WORK/run.krec" >"$WORK/check.json"; done
 end=$(date +%s.%N)
-played=$(c "http://127.0.0.1:$PORT/api/board" | json '["entries"][0]["played_seconds"]')
-awk -v n="$ok" -v total="$UPLOADS" -v b="$begin" -v e="$end" -v p="$played" 'BEGIN {
-    s = (e - b) / total
-    printf "uploads: %d of %d verified, %.1f verified runs/s on one core (%.1f ms each, HTTP and store included)\n", n, total, 1 / s, s * 1000
-    printf "verify cost: %.1f ms per minute of play (the run plays %.1f s)\n", s * 1000 / (p / 60), p
+played=$(json '["played_seconds"]' <"$WORK/check.json")
+awk -v n="$CHECKS" -v b="$begin" -v e="$end" -v p="$played" 'BEGIN {
+    s = (e - b) / n
+    printf "replay check: %.1f ms for a run of %.1f s of play, %.1f ms per minute of play (process start included)\n", s * 1000, p, s * 1000 / (p / 60)
 }'
 
+# Uploads one after another with one replay at a time: verified runs a second on one core.
+UPLOADS=${KELVARAN_BENCH_UPLOADS:-40}
+for _ in $(seq "$UPLOADS"); do new_ticket "$PORT"; done >"$WORK/tickets"
+while read -r token ticket; do upload "$PORT" "$WORK/run.krec" "$token" "$ticket"; done <"$WORK/tickets" >"$WORK/uploads"
+awk '$1 == 201 { n++; t += $2 } END {
+    printf "uploads one at a time: %d of %d verified, %.1f ms each, %.1f verified runs/s on one core\n", n, NR, t / n * 1000, n / t
+}' "$WORK/uploads"
+
 # Board reads: the JSON and the HTML of a board of 100, cached between uploads.
-for _ in $(seq 60); do upload_one "$PORT" "$WORK/run.krec" >/dev/null; done
+for _ in $(seq 60); do upload "$PORT" "$WORK/run.krec" $(new_ticket "$PORT") >/dev/null; done
 board_bytes=$(c "http://127.0.0.1:$PORT/api/board" | wc -c)
 echo "board JSON: $board_bytes bytes, $(c "http://127.0.0.1:$PORT/api/board" | json '["entries"].__len__()') entries"
 echo "kelvaran-server /api/board: $(wrk_figures "http://127.0.0.1:$PORT/api/board")"
@@ -89,13 +99,16 @@ pids+=($!)
 sleep 0.5
 echo "nginx static file of the same size: $(wrk_figures "http://127.0.0.1:$nport/board.json")"
 
-# Uploads with one replay per core at once.
-mkdir -p "$WORK/many"
-start_server "$WORK/many/data" --checks "$(nproc)"
+# Uploads from 16 clients at once, one replay per core at once.
+# The same data folder, so the same secret and the day's seed the run was recorded on.
+kill "$PID"
+wait "$PID" 2>/dev/null || true
+start_server "$WORK/one/data" --checks "$(nproc)"
+for _ in $(seq "$UPLOADS"); do new_ticket "$PORT"; done >"$WORK/tickets"
+export -f upload
 begin=$(date +%s.%N)
-ok=$(seq "$UPLOADS" | xargs -P 16 -I{} bash -c "$(declare -f c json upload_one); upload_one $PORT $WORK/run.krec" |
-    grep -c '^201$' || true)
+xargs -P 16 -L 1 bash -c 'upload "$0" "$1" "$2" "$3"' "$PORT" "$WORK/run.krec" <"$WORK/tickets" >"$WORK/uploads"
 end=$(date +%s.%N)
-awk -v n="$ok" -v total="$UPLOADS" -v b="$begin" -v e="$end" -v cores="$(nproc)" 'BEGIN {
-    printf "uploads, 16 clients, %d replays at once: %d of %d verified, %.1f verified runs/s\n", cores, n, total, total / (e - b)
-}'
+awk -v b="$begin" -v e="$end" -v cores="$(nproc)" '$1 == 201 { n++ } END {
+    printf "uploads from 16 clients, %d replays at once: %d of %d verified, %.1f verified runs/s\n", cores, n, NR, n / (e - b)
+}' "$WORK/uploads"

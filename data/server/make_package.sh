@@ -1,10 +1,15 @@
 # Builds the kelvaran-server Debian package from a built tree, beside the game's own package.
-# Usage: make_package.sh BUILD_DIR SOURCE_DIR OUT_DIR; prints the .deb's path.
+# Version, maintainer and homepage are the game package's, as the build configured them; MAINTAINER
+# given here overrides the build's.
+# Usage: make_package.sh BUILD_DIR SOURCE_DIR OUT_DIR [MAINTAINER]; prints the .deb's path.
 set -euo pipefail
 BUILD=$(readlink -f "$1")
 SOURCE=$(readlink -f "$2")
 OUT=$(readlink -f "$3")
-VERSION=$(sed -n 's/.*GAME_VERSION = "\([0-9.]*\)".*/\1/p' "$SOURCE/src/base/version.h")
+cpack_value() { sed -n "s/^set($1 \"\(.*\)\")\$/\1/p" "$BUILD/CPackConfig.cmake"; }
+VERSION=$(cpack_value CPACK_PACKAGE_VERSION)
+MAINTAINER=${4:-$(cpack_value CPACK_PACKAGE_CONTACT)}
+HOMEPAGE=$(cpack_value CPACK_DEBIAN_PACKAGE_HOMEPAGE)
 ARCH=$(dpkg --print-architecture)
 STAGE=$(mktemp -d "${TMPDIR:-/tmp}/kelvaran-server-deb.XXXXXX")
 trap 'rm -rf "$STAGE"' EXIT
@@ -16,8 +21,9 @@ strip --strip-unneeded --remove-section=.comment --remove-section=.note "$root/u
 install -m 0644 "$SOURCE/data/server/kelvaran-server.service" "$root/lib/systemd/system/"
 gzip -9n <"$SOURCE/data/server/kelvaran-server.1" >"$root/usr/share/man/man1/kelvaran-server.1.gz"
 install -m 0644 "$BUILD/data/copyright" "$root/usr/share/doc/kelvaran-server/copyright"
-# The game's Debian changelog, told of this package.
-sed '1s/^kelvaran /kelvaran-server /' "$BUILD/data/changelog" | gzip -9n >"$root/usr/share/doc/kelvaran-server/changelog.gz"
+# The game's Debian changelog, made for this package and its maintainer.
+"$BUILD/data/kelvaran_release_notes" --debian "$SOURCE/CHANGELOG.md" "$VERSION" "$MAINTAINER" "$STAGE/changelog" >/dev/null
+sed '1s/^kelvaran /kelvaran-server /' "$STAGE/changelog" | gzip -9n >"$root/usr/share/doc/kelvaran-server/changelog.gz"
 # The page goes in when it has been built (cmake --preset web); the service serves it from there.
 if [ -f "$SOURCE/build/web/index.html" ]; then
     cp -r "$SOURCE/build/web/." "$root/usr/share/kelvaran-server/web/"
@@ -35,14 +41,14 @@ cat >"$root/DEBIAN/control" <<CONTROL
 Package: kelvaran-server
 Version: $VERSION
 Architecture: $ARCH
-Maintainer: The Kelvaran developers <kelvaran@example.org>
+Maintainer: $MAINTAINER
 Installed-Size: $size
 Depends: $depends
 Suggests: postgresql
 Section: net
 Priority: optional
-Homepage: https://kelvaran.example.org/
-Description: daily maze and leaderboard server for Kelvaran
+${HOMEPAGE:+Homepage: $HOMEPAGE
+}Description: daily maze and leaderboard server for Kelvaran
  Serves the Kelvaran page, a JSON API for the daily maze that every player
  shares, and its leaderboards as plain HTML pages. Every uploaded run is
  replayed by the server under CPU, memory and time limits and ranked only on

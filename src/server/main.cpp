@@ -90,6 +90,8 @@ int main(int argc, char** argv) {
     server.set_write_timeout(5, 0);
     server.set_keep_alive_timeout(5);
     server.set_keep_alive_max_count(1000);
+    // Headers and body go out as two writes: without this, Nagle holds the body for the ACK.
+    server.set_tcp_nodelay(true);
     install_routes(server, *store, *secret, options);
     // The library listens with a backlog of 5, which drops connections when many players arrive at
     // once; a second listen() on the same socket raises it.

@@ -11,7 +11,8 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-deb=$(bash "$SOURCE/data/server/make_package.sh" "$BUILD" "$SOURCE" "$WORK") || fail "the package was not made"
+deb=$(bash "$SOURCE/data/server/make_package.sh" "$BUILD" "$SOURCE" "$WORK" \
+    "Kelvaran package test <package-test@kelvaran.test>") || fail "the package was not made"
 lintian --fail-on error,warning "$deb" >"$WORK/lintian.log" 2>&1 || fail "lintian: $(cat "$WORK/lintian.log")"
 dpkg-deb -f "$deb" Depends | grep -q 'libsqlite3' || fail "no dependency on SQLite: $(dpkg-deb -f "$deb" Depends)"
 

@@ -11,28 +11,27 @@
 #include <cstring>
 #include <ctime>
 
-std::string utc_date(int64_t unix_seconds) {
+namespace {
+
+std::string utc_text(int64_t unix_seconds, const char* format) {
     const time_t t = static_cast<time_t>(unix_seconds);
     tm parts{};
     gmtime_r(&t, &parts);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+    char text[32];
+    std::strftime(text, sizeof text, format, &parts);
     return text;
 }
+
+}  // namespace
+
+std::string utc_date(int64_t unix_seconds) { return utc_text(unix_seconds, "%Y-%m-%d"); }
 
 int64_t day_closes(int64_t unix_seconds) {
     const int64_t day = 86400;
     return (unix_seconds / day + 1) * day;
 }
 
-std::string rfc3339(int64_t unix_seconds) {
-    const time_t t = static_cast<time_t>(unix_seconds);
-    tm parts{};
-    gmtime_r(&t, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
-}
+std::string rfc3339(int64_t unix_seconds) { return utc_text(unix_seconds, "%Y-%m-%dT%H:%M:%SZ"); }
 
 bool valid_date(const std::string& text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
