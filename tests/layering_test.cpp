@@ -50,9 +50,10 @@ const std::map<std::string, std::set<std::string>> ROOM_MAY_INCLUDE = {
     {"journal", {"host", "common"}},
     {"null", {"host"}},
     {"sdl", {"common", "host", "png"}},
-    {"web", {"common", "host", "journal"}},
+    {"net", {"host"}},
+    {"web", {"common", "host", "journal", "net"}},
     {"headless", {"common", "journal"}},
-    {"", {"common", "host", "journal"}},
+    {"", {"common", "host", "journal", "net"}},
 };
 
 }  // namespace

@@ -346,7 +346,7 @@ TEST_F(RecordingTest, RefusesWhatIsNotARecordingOfThisFormat) {
     const Case cases[] = {
         {{}, "not a Kelvaran recording"},
         {with([](auto& b) { b[0] = 'X'; }), "not a Kelvaran recording"},
-        {with([](auto& b) { b[8] = 2; }), "made in recording format 2; this game reads format 1 only"},
+        {with([](auto& b) { b[8] = 3; }), "made in recording format 3; this game reads formats 1 to 2"},
         {with([](auto& b) { b.resize(9); }), "truncated in its header"},
         {with([](auto& b) { b.resize(b.size() - 3); }), "truncated or damaged at byte"},
         {with([](auto& b) { b[b.size() / 2] ^= 0x10; }), "damaged at byte"},

@@ -421,3 +421,30 @@ Module.kelvaranScoreFile = {
     FS.syncfs(false, callback);
   },
 };
+
+// The daily server, for sys_http (src/platform/web/web_net.cpp): one request with a minute's
+// timeout, no redirects and no cookies; the answer as "status retry\n" and its text.
+Module.kelvaranFetch = async (method, url, bearer, type, body) => {
+  const headers = { Accept: 'application/json' };
+  if (bearer) headers.Authorization = 'Bearer ' + bearer;
+  if (type) headers['Content-Type'] = type;
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), 60000);
+  try {
+    const response = await fetch(url, {
+      method,
+      headers,
+      body: method === 'POST' ? body : undefined,
+      signal: controller.signal,
+      redirect: 'error',
+      credentials: 'omit',
+    });
+    const text = await response.text();
+    const retry = parseInt(response.headers.get('Retry-After') || '0', 10) || 0;
+    return response.status + ' ' + retry + '\n' + text;
+  } catch (error) {
+    return '0 0\nno answer from the server: ' + error.message;
+  } finally {
+    clearTimeout(timer);
+  }
+};

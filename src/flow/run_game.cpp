@@ -8,6 +8,7 @@
 #include "flow/game_over_screen.h"
 #include "flow/level_complete_screen.h"
 #include "flow/level_intro_screen.h"
+#include "maze/daily_seeding.h"
 #include "maze/game_checksum.h"
 #include "maze/game_state.h"
 #include "platform/platform.h"
@@ -50,6 +51,7 @@ void run_game() {
     // A replay of one recorded game starts from what it was played with.
     std::array<uint8_t, LASTING_SIZE> start = lasting_state();
     if (sys_game_begins(start.data(), start.size(), GAME_VERSION)) restore_lasting_state(start);
+    sys_game_daily(daily_seeding.on, daily_seeding.day_seed);
     game.score = 0;
     game.level = 0;
     game.lives = 10;
@@ -76,4 +78,6 @@ void run_game() {
     const auto left = lasting_state();
     sys_game_ends(game.score, game.level, bytes_checksum(left.data(), left.size()),
                   score_directory() + SYS_PATH_SEPARATOR + LAST_GAME_FILE_NAME);
+    // A daily game is one game; the next one from the title is the player's own again.
+    daily_seeding.on = false;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "maze/daily_seeding.h"
 #include "maze/game_state.h"
 #include "platform/platform.h"
 
@@ -249,7 +250,9 @@ void place_pellets() {
 }  // namespace
 
 void generate_maze() {
+    if (daily_seeding.on) sys_random_apart(level_maze_seed(daily_seeding.day_seed, game.level));
     int solid = carve_main_path();
     add_branches(solid);
     place_pellets();
+    if (daily_seeding.on) sys_random_rejoin();
 }

@@ -8,6 +8,7 @@
 #include "platform/common/random_state.h"
 #include "platform/host/host.h"
 #include "platform/journal/journal.h"
+#include "platform/net/net.h"
 #include "platform/platform.h"
 
 namespace {
@@ -141,3 +142,32 @@ int sys_lock_file(const std::string& path, double max_seconds) {
     backend_refresh_files();
     return host_lock_file(path, max_seconds);
 }
+
+std::vector<std::string> sys_list_files(const std::string& dir, std::size_t max_names) {
+    if (journal_playing_back()) return {};
+    return host_list_files(dir, max_names);
+}
+
+bool sys_remove_file(const std::string& path) { return !journal_playing_back() && host_remove_file(path); }
+
+bool sys_copy_file(const std::string& from, const std::string& to, std::size_t max_size) {
+    return !journal_playing_back() && host_copy_file(from, to, max_size);
+}
+
+// A replay never reaches the network: the recorded answer stands in.
+HttpAnswer sys_http(const HttpRequest& request) {
+    HttpAnswer answer;
+    if (journal_answering()) {
+        journal_answer_server(answer.status, answer.retry_after, answer.body);
+        return answer;
+    }
+    if (journal_playing_back()) {
+        answer.body = "no server in a replay";
+        return answer;
+    }
+    answer = net_exchange(request);
+    journal_record_server(answer.status, answer.retry_after, answer.body);
+    return answer;
+}
+
+std::string sys_home_server() { return net_home_server(); }

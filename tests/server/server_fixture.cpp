@@ -44,7 +44,7 @@ ApiClient ServerTest::player(const std::string& name) {
 const std::string& walked_game(uint64_t seed) {
     static std::map<uint64_t, std::string> made;
     auto it = made.find(seed);
-    if (it == made.end()) it = made.emplace(seed, record_one_game(seed, true)).first;
+    if (it == made.end()) it = made.emplace(seed, record_walked_game(seed)).first;
     return it->second;
 }
 

@@ -1,5 +1,7 @@
 #include "run_recorder.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -10,6 +12,7 @@
 #include "base/keys.h"
 #include "base/options.h"
 #include "base/version.h"
+#include "maze/daily_seeding.h"
 #include "maze/game_state.h"
 #include "platform/headless/headless.h"
 #include "platform/journal/journal.h"
@@ -29,6 +32,18 @@ struct OneGame {
     bool walk = true;
     int titles = 0, completes = 0;
     bool quitting = false, quit_held = false;
+    // The day's level comes back after a lost life with its pellets where they started: the walker
+    // sets off only once no poison pellet lies beside the first stretch of its way.
+    bool waiting = false;
+
+    bool way_ahead_clear() const {
+        const std::size_t end = std::min(pilot.path.size(), std::size_t{40});
+        for (int j = 0; j < game.poison_count; ++j)
+            for (std::size_t i = 0; i < end; ++i)
+                if (std::abs(pilot.path[i].x - game.poison[j].x) + std::abs(pilot.path[i].y - game.poison[j].y) <= 1)
+                    return false;
+        return true;
+    }
 
     void operator()(HeadlessWait why) {
         const double now = headless_now();
@@ -36,6 +51,11 @@ struct OneGame {
             if (quitting && !quit_held) {
                 quit_held = true;
                 headless_hold(SC_ESCAPE, now + 0.05, now + 0.3);
+            }
+            if (waiting && way_ahead_clear()) {
+                waiting = false;
+                pilot.walking = true;
+                pilot.draws_seen = sys_random_draws();
             }
             autopilot_on_idle(pilot);
             return;
@@ -53,7 +73,8 @@ struct OneGame {
             headless_press("\r", now + 0.5);
             autopilot_start(pilot);
             quitting = completes > 0 || !walk;
-            pilot.walking = !quitting;
+            waiting = !quitting;
+            pilot.walking = false;
         } else {
             headless_press("\r", now + 0.5);
         }
@@ -67,13 +88,15 @@ std::string file_text(const std::string& path) {
 
 }  // namespace
 
-std::string record_one_game(uint64_t seed, bool walk) {
+namespace {
+
+std::string record_daily_game(uint64_t seed, uint64_t run_seed, bool walk, int& completes) {
     ScoreFolder folder;
     const std::string path = (folder.root() / "run.krec").string();
     headless_reset(1);
     std::memset(last_name, 0, sizeof last_name);
     options = GameOptions{};
-    options.seed = seed;
+    options.seed = run_seed;
     options.seed_given = true;
     std::string error;
     if (!sys_record_run(path, GAME_VERSION, error)) throw std::runtime_error(error);
@@ -81,11 +104,31 @@ std::string record_one_game(uint64_t seed, bool walk) {
     script.walk = walk;
     headless_set_driver([&script](HeadlessWait why) { script(why); });
     start_up();
+    // The game from the title plays the day's mazes of `seed`, as a daily game does.
+    daily_seeding = {true, seed};
     main_menu();
     journal_reset();
     headless_reset();
     options = GameOptions{};
+    completes = script.completes;
     return file_text(path);
+}
+
+}  // namespace
+
+std::string record_one_game(uint64_t seed, bool walk) {
+    int completes = 0;
+    return record_daily_game(seed, seed, walk, completes);
+}
+
+std::string record_walked_game(uint64_t seed) {
+    // A lost life brings the day's level back with its pellets where they started, so a hard day
+    // can beat the blind walker every time; another run of the player's own chance gets through.
+    int completes = 0;
+    std::string bytes;
+    for (uint64_t run_seed = seed; completes == 0 && run_seed < seed + 40; ++run_seed)
+        bytes = record_daily_game(seed, run_seed, true, completes);
+    return bytes;
 }
 
 std::string rewrite_recording(const std::string& bytes, const std::function<bool(JournalRecord&)>& change) {

@@ -1,4 +1,4 @@
-// record_daily_run SEED FILE: one whole game on the seed (level 1 walked, Esc in level 2), recorded
+// record_daily_run SEED FILE: one whole daily game on the seed (level 1 walked, Esc in level 2), recorded
 // to FILE as a player's game would be, for the server's bench.
 #include <cstdio>
 #include <fstream>
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: record_daily_run SEED FILE\n");
         return 2;
     }
-    const std::string bytes = record_one_game(std::stoull(argv[1]), true);
+    const std::string bytes = record_walked_game(std::stoull(argv[1]));
     std::ofstream(argv[2], std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return 0;
 }

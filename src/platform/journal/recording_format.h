@@ -10,7 +10,9 @@
 #include <vector>
 
 inline constexpr char RECORDING_MAGIC[8] = {'K', 'E', 'L', 'V', 'R', 'E', 'C', '\x1A'};
-inline constexpr uint64_t RECORDING_FORMAT_VERSION = 1;
+inline constexpr uint64_t RECORDING_FORMAT_VERSION = 2;
+// Format 1 lacks the daily mark and the server's answers; its files are read as they are.
+inline constexpr uint64_t RECORDING_OLDEST_VERSION = 1;
 inline constexpr uint8_t RECORDING_KIND_RUN = 1;
 inline constexpr uint8_t RECORDING_KIND_GAME = 2;
 
@@ -38,27 +40,30 @@ enum class RecordKind : uint8_t {
 };
 
 inline constexpr uint8_t TEXT_DATE = 0;
+inline constexpr uint8_t TEXT_SERVER_ANSWER = 1;  // since format 2
 inline constexpr uint8_t FILE_LENGTH = 0;
 inline constexpr uint8_t FILE_READ = 1;
 inline constexpr uint8_t MARK_SEED = 0;
 inline constexpr uint8_t MARK_GAME_BEGINS = 1;
 inline constexpr uint8_t MARK_GAME_ENDS = 2;
 inline constexpr uint8_t MARK_END = 3;
+inline constexpr uint8_t MARK_DAILY = 4;  // since format 2
 
 struct JournalRecord {
     uint64_t skip = 0;
     RecordKind kind = RecordKind::clock;
     uint8_t sub = 0;
     double time = 0;       // clock: the answer; key: when it was read
-    uint64_t number = 0;   // checkpoint: checksum; file length; seed; score
-    uint64_t number2 = 0;  // checkpoint: draws since the seed; begins: draws; ends: level
+    uint64_t number = 0;   // checkpoint: checksum; file length; seed; score; server answer: status
+    uint64_t number2 = 0;  // checkpoint: draws since the seed; begins: draws; ends: level; server answer: retry
     uint64_t number3 = 0;  // ends: checksum of what the game leaves behind
-    std::string text;      // key; date; file bytes; begins: the game's lasting state
+    std::string text;      // key; date; file bytes; begins: the game's lasting state; server answer: body
 };
 
 struct RecordingHeader {
     uint8_t kind = RECORDING_KIND_RUN;
     std::string game_version;
+    uint64_t format_version = RECORDING_FORMAT_VERSION;  // as read
 };
 
 struct DeflateStream;

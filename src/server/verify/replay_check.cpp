@@ -31,6 +31,8 @@ nlohmann::json report_json(const ReplayReport& report) {
             {"message", report.message},
             {"has_seed", report.has_seed},
             {"seed", std::to_string(report.seed)},
+            {"daily", report.daily},
+            {"day_seed", std::to_string(report.day_seed)},
             {"games", report.games},
             {"last_score", report.last_score},
             {"last_level", report.last_level},
@@ -47,6 +49,8 @@ bool report_from_json(const std::string& text, ReplayReport& report) {
         report.message = json.at("message").get<std::string>();
         report.has_seed = json.at("has_seed").get<bool>();
         report.seed = std::stoull(json.at("seed").get<std::string>());
+        report.daily = json.at("daily").get<bool>();
+        report.day_seed = std::stoull(json.at("day_seed").get<std::string>());
         report.games = json.at("games").get<uint64_t>();
         report.last_score = json.at("last_score").get<uint32_t>();
         report.last_level = json.at("last_level").get<uint64_t>();
@@ -118,7 +122,8 @@ ReplayVerdict check_in_child(const std::string& bytes, const CheckLimits& limits
     char flag[] = "--check-recording";
     char* argv[] = {name, flag, nullptr};
     const rlimit cpu{static_cast<rlim_t>(limits.cpu_seconds), static_cast<rlim_t>(limits.cpu_seconds)};
-    const rlimit memory{static_cast<rlim_t>(limits.memory_bytes), static_cast<rlim_t>(limits.memory_bytes)};
+    [[maybe_unused]] const rlimit memory{static_cast<rlim_t>(limits.memory_bytes),
+                                         static_cast<rlim_t>(limits.memory_bytes)};
     const rlimit no_core{0, 0};
     const pid_t pid = ::fork();
     if (pid == 0) {

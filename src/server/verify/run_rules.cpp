@@ -1,7 +1,8 @@
 #include "verify/run_rules.h"
 
 bool on_ticket_seed(const ReplayReport& report, const Ticket& ticket) {
-    return report.has_seed && report.seed == ticket.seed;
+    // A daily game carries the day seed its levels came from; the run's own seed is the player's.
+    return report.daily && report.day_seed == ticket.seed;
 }
 
 std::optional<std::string> run_refusal(const ReplayReport& report, const Ticket& ticket, int64_t now,
