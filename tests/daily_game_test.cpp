@@ -120,6 +120,21 @@ TEST_F(DailyGameTest, EachLevelsMazeComesFromTheDaySeedAndTheLevelAlone) {
         EXPECT_EQ(daily_level(77, 1234, level), first) << "level " << level;
         EXPECT_NE(daily_level(5, 0, level + 1), first) << "level " << level;
     }
+    // A lost life brings the level's next maze, the same next one whatever came before.
+    const auto second_maze = [](uint64_t run_seed, int draws_before) {
+        headless_reset(run_seed);
+        for (int i = 0; i < draws_before; ++i) sys_random();
+        daily_seeding = {true, DAY_SEED};
+        game.level = 3;
+        generate_maze();
+        const MazeSeen first = maze_seen();
+        generate_maze();
+        daily_seeding = {};
+        return std::make_pair(first, maze_seen());
+    };
+    const auto [first, second] = second_maze(5, 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second_maze(77, 99), std::make_pair(first, second));
     // The same level of another day is another maze.
     const MazeSeen today = daily_level(5, 0, 1);
     headless_reset(5);

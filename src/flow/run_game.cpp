@@ -52,6 +52,7 @@ void run_game() {
     std::array<uint8_t, LASTING_SIZE> start = lasting_state();
     if (sys_game_begins(start.data(), start.size(), GAME_VERSION)) restore_lasting_state(start);
     sys_game_daily(daily_seeding.on, daily_seeding.day_seed);
+    daily_seeding.seeded_level = 0;
     game.score = 0;
     game.level = 0;
     game.lives = 10;

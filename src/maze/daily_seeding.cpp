@@ -13,6 +13,8 @@ uint64_t mix(uint64_t z) {
 
 }  // namespace
 
-uint64_t level_maze_seed(uint64_t day_seed, int level) {
-    return mix(day_seed + 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(static_cast<uint32_t>(level)));
+uint64_t level_maze_seed(uint64_t day_seed, int level, uint32_t attempt) {
+    const uint64_t level_seed =
+        mix(day_seed + 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(static_cast<uint32_t>(level)));
+    return mix(level_seed + 0x9E3779B97F4A7C15ull * attempt);
 }

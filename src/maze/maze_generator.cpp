@@ -250,7 +250,13 @@ void place_pellets() {
 }  // namespace
 
 void generate_maze() {
-    if (daily_seeding.on) sys_random_apart(level_maze_seed(daily_seeding.day_seed, game.level));
+    if (daily_seeding.on) {
+        if (daily_seeding.seeded_level != game.level) {
+            daily_seeding.seeded_level = game.level;
+            daily_seeding.attempt = 0;
+        }
+        sys_random_apart(level_maze_seed(daily_seeding.day_seed, game.level, daily_seeding.attempt++));
+    }
     int solid = carve_main_path();
     add_branches(solid);
     place_pellets();
