@@ -6,18 +6,20 @@ const path = require('path');
 const [site, source] = process.argv.slice(2);
 const {serve} = require(path.join(source, 'web', 'serve.cjs'));
 const {launch_chromium} = require(path.join(source, 'tests', 'browser', 'chromium.cjs'));
+const {dragHold} = require(path.join(source, 'tests', 'browser', 'canvas_reading.cjs'));
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const HZ = 100;  // USER_HZ: /proc's clock ticks on Linux
 
-// Clock ticks used so far by the browser and every process under it.
-function treeTicks(root) {
-  let ticks = 0;
+// Clock ticks used so far by each kind of the browser's processes (renderer, GPU, browser, ...).
+function ticksByKind(root) {
+  const kinds = {};
   const visit = (pid) => {
     try {
       const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      ticks += Number(fields[11]) + Number(fields[12]);
+      const type = (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--type=([a-z-]+)/) || [, 'browser'])[1];
+      kinds[type] = (kinds[type] || 0) + Number(fields[11]) + Number(fields[12]);
       for (const task of fs.readdirSync(`/proc/${pid}/task`))
         for (const child of fs.readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' '))
           if (child.trim()) visit(child.trim());
@@ -26,8 +28,25 @@ function treeTicks(root) {
     }
   };
   visit(root);
-  return ticks;
+  return kinds;
 }
+
+// CPU % of one core over the seconds, in all and by kind of process.
+async function cpuSplit(pid, seconds) {
+  const before = ticksByKind(pid);
+  await sleep(seconds * 1000);
+  const after = ticksByKind(pid), parts = [];
+  let all = 0;
+  for (const kind of Object.keys(after)) {
+    const used = (after[kind] - (before[kind] || 0)) * 100 / HZ / seconds;
+    all += used;
+    if (used > 0) parts.push(`${kind} ${used.toFixed(1)}`);
+  }
+  return `${all.toFixed(1)} % of one core (${parts.join(', ')})`;
+}
+
+// Clock ticks used so far by the browser and every process under it.
+const treeTicks = (root) => Object.values(ticksByKind(root)).reduce((a, b) => a + b, 0);
 
 async function cpuPercent(pid, seconds) {
   const before = treeTicks(pid);
@@ -37,9 +56,82 @@ async function cpuPercent(pid, seconds) {
 
 // Records when each key went down and when each frame was drawn, on the page's own clock.
 function instrument() {
-  window.bench = {keys: [], frames: []};
+  window.bench = {keys: [], frames: [], touches: []};
   window.Module = {onFrame: () => window.bench.frames.push(performance.now())};
   addEventListener('keydown', (e) => window.bench.keys.push(e.timeStamp), true);
+  addEventListener('pointerdown', (e) => window.bench.touches.push(e.timeStamp), true);
+  addEventListener('pointermove', (e) => window.bench.touches.push(e.timeStamp), true);
+  window.bench.touches = [];
+}
+
+// Walks to and fro for the seconds: the arrows held by hold(direction, ms), a second each way.
+async function walkAndMeasure(pid, seconds, hold) {
+  const measured = cpuSplit(pid, seconds);
+  const until = Date.now() + seconds * 1000;
+  for (let i = 0; Date.now() < until; i++) await hold(['Right', 'Down', 'Left', 'Up'][i % 4], 1000);
+  return measured;
+}
+
+function keyHold(page) {
+  return async (dir, ms) => {
+    await page.keyboard.down('Arrow' + dir);
+    await sleep(ms);
+    await page.keyboard.up('Arrow' + dir);
+  };
+}
+
+// The phone's half: touch on the page's buttons to the frame, against keys; CPU walking by drags
+// and by keys on the same touch screen.
+async function touchFigures(browser, address) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true});
+  await page.evaluateOnNewDocument(instrument);
+  await page.goto(address);
+  await page.waitForFunction(() => window.bench.frames.length > 0);
+  await sleep(500);
+  const button = (label) => page.evaluate((label) => {
+    const b = [...document.querySelectorAll('#controls button')].find((b) => !b.hidden && b.textContent === label);
+    const r = b.getBoundingClientRect();
+    return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+  }, label);
+  for (const [name, press] of [
+    ['key', (i) => page.keyboard.press(i % 2 ? 'Escape' : 'F1')],
+    ['touch', async (i) => {
+      const at = await button(i % 2 ? 'Esc' : 'F1 Help');
+      await page.touchscreen.tap(at.x, at.y);
+    }]]) {
+    // For touch also from the key the page makes of it: the browser's own touch handling apart.
+    const latencies = [], fromKey = [];
+    for (let i = 0; i < 20; i++) {
+      await page.evaluate(() => (window.bench.keys = [], window.bench.touches = [], window.bench.frames = []));
+      await press(i);
+      await page.waitForFunction(() => window.bench.frames.length > 0);
+      const {frame, key, touch} = await page.evaluate(
+        () => ({frame: window.bench.frames[0], key: window.bench.keys[0], touch: window.bench.touches[0]}));
+      latencies.push(frame - (name === 'touch' ? touch : key));
+      fromKey.push(frame - key);
+      await sleep(150);
+    }
+    console.log(`${name} to frame (F1 and Esc at the title, touch screen, 20): median ${median(latencies).toFixed(1)} ms, ` +
+                `max ${Math.max(...latencies).toFixed(1)} ms` +
+                (name === 'touch' ? `; from the key it makes: median ${median(fromKey).toFixed(1)} ms` : ''));
+  }
+  await page.keyboard.press('Enter');
+  await sleep(500);
+  await page.keyboard.press('Enter');
+  await sleep(1000);
+  // How long a drag takes to become the arrow the game reads: the move's event to its key.
+  const delays = [];
+  for (let i = 0; i < 10; i++) {
+    await page.evaluate(() => (window.bench.keys = [], window.bench.touches = []));
+    await dragHold(page)(['Right', 'Left'][i % 2], 150);
+    delays.push(await page.evaluate(() => window.bench.keys[0] - window.bench.touches[2]));
+  }
+  console.log(`drag to held arrow (10): median ${median(delays).toFixed(2)} ms, max ${Math.max(...delays).toFixed(2)} ms`);
+  const pid = browser.process().pid;
+  console.log(`CPU, walking by keys on the touch screen (10 s): ${await walkAndMeasure(pid, 10, keyHold(page))}`);
+  console.log(`CPU, walking by drags (10 s): ${await walkAndMeasure(pid, 10, dragHold(page))}`);
+  await page.close();
 }
 
 // Key press to frame at the title, F1 and Esc in turn: the median of 20.
@@ -129,7 +221,10 @@ async function main() {
     await page.keyboard.down('ArrowRight');
     console.log(`CPU, arrow held in play (10 s): ${await cpuPercent(pid, 10)} % of one core, all browser processes`);
     await page.keyboard.up('ArrowRight');
+    console.log(`CPU, walking to and fro by keys (10 s): ${await walkAndMeasure(pid, 10, keyHold(page))}`);
     await recordingFigures(page, pid);
+    await page.close();
+    await touchFigures(browser, address);
   } finally {
     await browser.close();
     server.close();

@@ -50,9 +50,10 @@ const std::map<std::string, std::set<std::string>> ROOM_MAY_INCLUDE = {
     {"journal", {"host", "common"}},
     {"null", {"host"}},
     {"sdl", {"common", "host", "png"}},
-    {"web", {"common", "host", "journal"}},
+    {"net", {"host"}},
+    {"web", {"common", "host", "journal", "net"}},
     {"headless", {"common", "journal"}},
-    {"", {"common", "host", "journal"}},
+    {"", {"common", "host", "journal", "net"}},
 };
 
 }  // namespace
@@ -89,6 +90,8 @@ TEST(Layering, GameCodeGoesThroughThePlatformHeader) {
         if (!entry.is_regular_file()) continue;
         const auto relative = std::filesystem::relative(entry.path(), src).string();
         if (relative.rfind("platform/", 0) == 0 || entry.path().filename() == "CMakeLists.txt") continue;
+        // The server is a program of its own: it reaches its machine directly and the game only by the verifier.
+        if (relative.rfind("server/", 0) == 0) continue;
         std::ifstream in(entry.path());
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {

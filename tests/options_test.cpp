@@ -85,6 +85,10 @@ TEST(Options, Errors) {
         {"--replay=a.krec", "--verify", "b.krec"},
         {"--replay=a.krec", "--record=b.krec"},
         {"--info=a.krec", "--verify=b.krec"},
+        {"--server=ftp://example.org"},
+        {"--server=127.0.0.1:8080"},
+        {"--submit=a.krec", "--daily"},
+        {"--submit=a.krec", "--record=b.krec"},
     };
     for (const auto& args : bad) {
         Parsed p = parse(args);

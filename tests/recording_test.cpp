@@ -380,7 +380,7 @@ TEST_F(RecordingTest, RefusesWhatIsNotARecordingOfThisFormat) {
     const Case cases[] = {
         {{}, "not a Kelvaran recording"},
         {with([](auto& b) { b[0] = 'X'; }), "not a Kelvaran recording"},
-        {with([](auto& b) { b[8] = 3; }), "made in recording format 3; this game reads formats 1 to 2 only"},
+        {with([](auto& b) { b[8] = 4; }), "made in recording format 4; this game reads formats 1 to 3"},
         {with([](auto& b) { b.resize(9); }), "truncated in its header"},
         {with([](auto& b) { b[11] ^= 0x10; }), "damaged at byte 9 (checksum of its chunk)"},
     };

@@ -18,6 +18,8 @@ struct EntryRun {
     std::string field_at_start;
     bool field_yellow_on_blue = true;
     std::string stored;
+    std::string offered;  // what a phone's text field was given to start from, while entry waited
+    bool field_closed = false;
 };
 
 // Runs the editor, typing the keys at its first wait, and reports the field as it first stood.
@@ -29,6 +31,7 @@ EntryRun run_entry(const std::vector<std::string>& keys) {
         if (typed) return;
         typed = true;
         run.field_at_start = screen_text(40, 61, 20);
+        if (headless_text_entry_active()) run.offered = headless_text_entry_shown();
         for (int column = 61; column <= 80; ++column) {
             const TextCell& cell = screen_text_cell(40, column);
             run.field_yellow_on_blue &= cell.foreground == COLOR_YELLOW && cell.background == COLOR_BLUE;
@@ -37,6 +40,7 @@ EntryRun run_entry(const std::vector<std::string>& keys) {
     });
     enter_name();
     headless_set_driver(nullptr);
+    run.field_closed = !headless_text_entry_active();
     run.stored = std::string(field_text(last_name, SCORE_NAME_WIDTH));
     return run;
 }
@@ -88,6 +92,8 @@ TEST(ScoreNameEntry, TheNextEntryStartsFromTheLastName) {
     EntryRun second = run_entry({"!", ENTER});  // typing goes on after the name: p was 4
     EXPECT_EQ(second.field_at_start, "Bob                 ");
     EXPECT_EQ(second.stored, "Bob!");
+    EXPECT_EQ(second.offered, "Bob");
+    EXPECT_TRUE(second.field_closed);
     EXPECT_EQ(run_entry({ENTER}).stored, "Bob!");
     // A full name leaves the line full.
     std::memset(last_name, 0, sizeof last_name);

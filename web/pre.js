@@ -7,7 +7,7 @@ Module.kelvaran = {
   context: null,
   image: null,
   image32: null,
-  shown: null,
+  cells: 0,
   storing: false,
   storeAgain: false,
 
@@ -29,12 +29,12 @@ Module.kelvaran = {
 
   openCanvas() {
     const canvas = Module.canvas;
-    this.context = canvas && canvas.getContext('2d', {alpha: false});
+    // Drawn by putImageData only: a canvas kept in memory takes each changed row as a copy, where
+    // an accelerated one makes a GPU upload of each (about 1 % of a core less while walking).
+    this.context = canvas && canvas.getContext('2d', {alpha: false, willReadFrequently: true});
     if (!this.context) return false;
     this.image = this.context.createImageData(canvas.width, canvas.height);
     this.image32 = new Uint32Array(this.image.data.buffer);
-    // What the canvas shows, as the game's pixels; it starts black, as the framebuffer does.
-    this.shown = new Uint32Array(canvas.width * canvas.height);
     // A visit being recorded (?record) can be saved from now on.
     this.recordings.showButtons();
     this.context.fillStyle = '#000';
@@ -43,45 +43,38 @@ Module.kelvaran = {
   },
 
   // At most one draw per animation frame, and none while the tab is hidden: the browser runs no
-  // animation frames then.
-  requestFrame(pixels) {
+  // animation frames then. The framebuffer marks the 8x8 cells that changed until the draw takes
+  // them, so a frame after a few changes converts and puts only those.
+  requestFrame(pixels, cells) {
     this.pixels = pixels;
+    this.cells = cells;
     if (this.framePending) return;
     this.framePending = true;
     requestAnimationFrame(() => this.draw());
   },
 
-  // Only the rows that changed since the last frame are converted and put: while walking that is
-  // a few cells, and the whole canvas would cost far more.
+  // Each row of cells from its first changed cell to its last, converted and put as one rectangle.
   draw() {
     this.framePending = false;
-    const from = this.pixels >> 2, to = this.image32, shown = this.shown, argb = HEAPU32;
-    const width = this.image.width, height = this.image.height;
-    let first = -1;
-    for (let y = 0; y <= height; y++) {
-      let changed = false;
-      if (y < height) {
-        const row = y * width;
-        for (let x = 0; x < width; x++) {
-          const v = argb[from + row + x];
-          if (v !== shown[row + x]) {
-            changed = true;
-            break;
-          }
+    const from = this.pixels >> 2, to = this.image32, argb = HEAPU32, flags = HEAPU8, cells = this.cells;
+    const width = this.image.width, columns = width / 8, rows = this.image.height / 8;
+    for (let row = 0; row < rows; row++) {
+      let first = -1, last = -1;
+      for (let column = 0, at = cells + row * columns; column < columns; column++, at++) {
+        if (!flags[at]) continue;
+        if (first < 0) first = column;
+        last = column;
+      }
+      if (first < 0) continue;
+      flags.fill(0, cells + row * columns + first, cells + row * columns + last + 1);
+      const left = first * 8, right = (last + 1) * 8;
+      for (let y = row * 8; y < row * 8 + 8; y++) {
+        for (let x = left, i = y * width + left; x < right; x++, i++) {
+          const v = argb[from + i];
+          to[i] = 0xFF000000 | ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF);
         }
       }
-      if (changed) {
-        const row = y * width;
-        for (let x = 0; x < width; x++) {
-          const v = argb[from + row + x];
-          shown[row + x] = v;
-          to[row + x] = 0xFF000000 | ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF);
-        }
-        if (first < 0) first = y;
-      } else if (first >= 0) {
-        this.context.putImageData(this.image, 0, 0, 0, first, width, y - first);
-        first = -1;
-      }
+      this.context.putImageData(this.image, 0, 0, left, row * 8, right - left, 8);
     }
     if (Module.onFrame) Module.onFrame();
   },
@@ -116,7 +109,9 @@ Module.kelvaran = {
     }
   },
 
-  // IndexedDB takes the folder whole, one store at a time; a save made meanwhile follows it.
+  // IndexedDB takes the folder whole, one store at a time; a save made meanwhile follows it. A
+  // database closed or deleted under the page (another tab, the browser's data clearing) is opened
+  // again once; a store that still fails is said on the page.
   storeFiles() {
     if (this.storing) {
       this.storeAgain = true;
@@ -125,15 +120,82 @@ Module.kelvaran = {
     this.storing = true;
     // What was saved is in the page's memory now, whether or not IndexedDB takes it.
     Module.kelvaran.recordings.showButtons();
-    FS.syncfs(false, (error) => {
+    const done = (error) => {
       this.storing = false;
       if (error) console.warn('Kelvaran: the high scores could not be stored:', error);
       if (Module.onStored) Module.onStored(error);
       if (this.storeAgain) {
         this.storeAgain = false;
         this.storeFiles();
+      } else {
+        for (const waiter of this.storedWaiters.splice(0)) waiter();
       }
+    };
+    FS.syncfs(false, (error) => {
+      if (!error) return done(null);
+      this.forgetDatabase();
+      FS.syncfs(false, done);
     });
+  },
+
+  storedWaiters: [],
+  home: '',
+
+  forgetDatabase() {
+    const db = IDBFS.dbs[this.home];
+    delete IDBFS.dbs[this.home];
+    try {
+      if (db) db.close();
+    } catch (ignored) {
+      // already closed
+    }
+  },
+
+  // Before a save: the files another tab stored since are read in, so the save merges their
+  // entries instead of writing over them. Only newer copies of files come in; nothing is removed.
+  // A stored record that is not a file's is left for the next store to replace.
+  async reloadFiles() {
+    if (this.storing) await new Promise((resolve) => this.storedWaiters.push(resolve));
+    const records = (retry) => new Promise((resolve) => {
+      IDBFS.getDB(this.home, (error, db) => {
+        if (error) return resolve(null);
+        try {
+          const all = {}, store = db.transaction([IDBFS.DB_STORE_NAME], 'readonly').objectStore(IDBFS.DB_STORE_NAME);
+          store.openCursor().onsuccess = (event) => {
+            const cursor = event.target.result;
+            if (!cursor) return resolve(all);
+            all[cursor.key] = cursor.value;
+            cursor.continue();
+          };
+        } catch (thrown) {
+          if (!retry) return resolve(null);
+          this.forgetDatabase();
+          records(false).then(resolve);
+        }
+      });
+    });
+    const stored = await records(true);
+    if (!stored) return;
+    // (Emscripten's minifier loses destructuring in a for-of.)
+    for (const path of Object.keys(stored)) {
+      const entry = stored[path];
+      if (!entry || !(entry.timestamp instanceof Date) || !(entry.contents instanceof Uint8Array)) continue;
+      if (typeof entry.mode !== 'number' || !FS.isFile(entry.mode) || !path.startsWith(this.home + '/')) continue;
+      let local = null;
+      try {
+        local = FS.stat(path);
+      } catch (missing) {
+        // a file only the other tab has
+      }
+      if (local && (!FS.isFile(local.mode) || local.mtime.getTime() >= entry.timestamp.getTime())) continue;
+      try {
+        FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+        FS.writeFile(path, entry.contents);
+        FS.utime(path, entry.timestamp.getTime(), entry.timestamp.getTime());
+      } catch (failed) {
+        console.warn('Kelvaran: a stored file could not be read in:', path, failed);
+      }
+    }
   },
 };
 
@@ -310,6 +372,7 @@ Module.kelvaran.say = (line) => {
 Module.preRun = [].concat(Module.preRun || [], () => {
   // The scores live under HOME, as on the desktop, in a folder IndexedDB keeps.
   const home = ENV.HOME || '/home/web_user';
+  Module.kelvaran.home = home;
   FS.mkdirTree(home);
   FS.mount(IDBFS, {}, home);
   addRunDependency('kelvaran-scores');
@@ -339,3 +402,49 @@ Module.preRun = [].concat(Module.preRun || [], () => {
     if (document.visibilityState === 'hidden') flush();
   });
 });
+
+// The score file for the page's export and import (web/scores.js): the same 360 bytes the desktop keeps.
+Module.kelvaranScoreFile = {
+  path: () => (ENV.HOME || '/home/web_user') + '/.local/share/Kelvaran/Scores.dat',
+  read() {
+    try {
+      return FS.readFile(this.path());
+    } catch (missing) {
+      return null;
+    }
+  },
+  // Writes the file and stores it; calls back with the store's error, if any.
+  write(bytes, callback) {
+    const path = this.path();
+    FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+    FS.writeFile(path, bytes);
+    FS.syncfs(false, callback);
+  },
+};
+
+// The daily server, for sys_http (src/platform/web/web_net.cpp): one request with a minute's
+// timeout, no redirects and no cookies; the answer as "status retry\n" and its text.
+Module.kelvaranFetch = async (method, url, bearer, type, body) => {
+  const headers = { Accept: 'application/json' };
+  if (bearer) headers.Authorization = 'Bearer ' + bearer;
+  if (type) headers['Content-Type'] = type;
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), 60000);
+  try {
+    const response = await fetch(url, {
+      method,
+      headers,
+      body: method === 'POST' ? body : undefined,
+      signal: controller.signal,
+      redirect: 'error',
+      credentials: 'omit',
+    });
+    const text = await response.text();
+    const retry = parseInt(response.headers.get('Retry-After') || '0', 10) || 0;
+    return response.status + ' ' + retry + '\n' + text;
+  } catch (error) {
+    return '0 0\nno answer from the server: ' + error.message;
+  } finally {
+    clearTimeout(timer);
+  }
+};

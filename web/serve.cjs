@@ -1,16 +1,27 @@
 // Serves a folder of static files on 127.0.0.1: `node web/serve.cjs DIR [PORT]` prints the address
 // once it listens (port 0, the default, takes a free one). The browser test requires it too.
+// Text and wasm go gzipped to a browser that takes it, compressed once per version of a file.
 'use strict';
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
+const zlib = require('zlib');
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
+const COMPRESSED = new Set(['.html', '.js', '.wasm', '.webmanifest']);
+const gzipped = new Map();
+
+function gzipOf(file, data, stat) {
+  const key = `${file}:${stat.mtimeMs}:${stat.size}`;
+  if (!gzipped.has(key)) gzipped.set(key, zlib.gzipSync(data, {level: 9}));
+  return gzipped.get(key);
+}
 
 function serve(root, port = 0) {
   root = path.resolve(root);
@@ -27,8 +38,20 @@ function serve(root, port = 0) {
         response.writeHead(404, {'Content-Type': 'text/plain'}).end('not found\n');
         return;
       }
-      const type = TYPES[path.extname(file)] || 'application/octet-stream';
-      response.writeHead(200, {'Content-Type': type, 'Cache-Control': 'no-cache'}).end(data);
+      const extension = path.extname(file);
+      const headers = {'Content-Type': TYPES[extension] || 'application/octet-stream', 'Cache-Control': 'no-cache'};
+      if (COMPRESSED.has(extension)) {
+        headers.Vary = 'Accept-Encoding';
+        if (/\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
+          headers['Content-Encoding'] = 'gzip';
+          try {
+            data = gzipOf(file, data, fs.statSync(file));
+          } catch (gone) {
+            delete headers['Content-Encoding'];
+          }
+        }
+      }
+      response.writeHead(200, headers).end(data);
     });
   });
   return new Promise((resolve, reject) => {

@@ -109,6 +109,24 @@ constexpr OptionRow OPTION_TABLE[] = {
          out.json = true;
          return std::string();
      }},
+    {{"daily", "", "Go straight to the day's maze, as D on the title does."},
+     [](std::string_view, GameOptions& out) {
+         out.daily = true;
+         return std::string();
+     }},
+    {{"server", "URL", "The daily maze's server (http:// or https://); remembered for later runs."},
+     [](std::string_view value, GameOptions& out) {
+         if (value.substr(0, 7) != "http://" && value.substr(0, 8) != "https://")
+             return std::string("an http:// or https:// address");
+         if (value.size() > 512) return std::string("an address of at most 512 characters");
+         out.server = value;
+         return std::string();
+     }},
+    {{"submit", "FILE", "Send a kept daily run (FILE and the ticket beside it) to the server, and exit."},
+     [](std::string_view value, GameOptions& out) {
+         out.submit_path = value;
+         return std::string();
+     }},
     {{"help", "", "Print this help and exit."},
      [](std::string_view, GameOptions& out) {
          out.help = true;
@@ -198,6 +216,10 @@ bool parse_options(const std::vector<std::string>& args, GameOptions& out, std::
         !out.record_path.empty() + !out.replay_path.empty() + !out.verify_path.empty() + !out.info_path.empty();
     if (plays > 1) {
         error = "--record, --replay, --verify and --info go one at a time";
+        return false;
+    }
+    if (!out.submit_path.empty() && (plays > 0 || out.daily)) {
+        error = "--submit goes alone, with --server at most";
         return false;
     }
     return true;

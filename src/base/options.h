@@ -35,6 +35,9 @@ struct GameOptions {
     std::string palette = "classic";
     bool wasd = false;
     bool json = false;
+    bool daily = false;
+    std::string server;  // "" unless given: the remembered one is used
+    std::string submit_path;
     std::vector<std::string_view> given;  // the options the command line named, as the table names them
 };
 

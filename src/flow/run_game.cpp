@@ -9,6 +9,7 @@
 #include "flow/game_over_screen.h"
 #include "flow/level_complete_screen.h"
 #include "flow/level_intro_screen.h"
+#include "maze/daily_seeding.h"
 #include "maze/game_checksum.h"
 #include "maze/game_state.h"
 #include "platform/platform.h"
@@ -53,6 +54,8 @@ void run_game() {
     // The options screen may have changed them since start-up: the game's recording keeps them as they are now.
     sys_set_asking_options(asking_options(options));
     if (sys_game_begins(start.data(), start.size(), GAME_VERSION)) restore_lasting_state(start);
+    sys_game_daily(daily_seeding.on, daily_seeding.day_seed);
+    daily_seeding.seeded_level = 0;
     game.score = 0;
     game.level = 0;
     game.lives = 10;
@@ -79,4 +82,6 @@ void run_game() {
     const auto left = lasting_state();
     sys_game_ends(game.score, game.level, bytes_checksum(left.data(), left.size()),
                   score_directory() + SYS_PATH_SEPARATOR + LAST_GAME_FILE_NAME);
+    // A daily game is one game; the next one from the title is the player's own again.
+    daily_seeding.on = false;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "maze/daily_seeding.h"
 #include "maze/game_state.h"
 #include "platform/platform.h"
 
@@ -249,7 +250,15 @@ void place_pellets() {
 }  // namespace
 
 void generate_maze() {
+    if (daily_seeding.on) {
+        if (daily_seeding.seeded_level != game.level) {
+            daily_seeding.seeded_level = game.level;
+            daily_seeding.attempt = 0;
+        }
+        sys_random_apart(level_maze_seed(daily_seeding.day_seed, game.level, daily_seeding.attempt++));
+    }
     int solid = carve_main_path();
     add_branches(solid);
     place_pellets();
+    if (daily_seeding.on) sys_random_rejoin();
 }

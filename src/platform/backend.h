@@ -3,12 +3,17 @@
 // platform calls of platform.h. Only platform_calls.cpp calls these, so anything that must see
 // every answer the machine gives the game (a recording) sits in one place.
 #include <string>
+#include <string_view>
 
 // Same contracts as the sys_ functions of the same names in platform.h.
 struct ScreenRequest;
 bool backend_open_screen(const ScreenRequest& request);
 void backend_set_window_icon();
 void backend_hide_pointer();
+void backend_text_entry(bool active, std::string_view shown);
+// A save is about to lock the score file: files another program may have stored meanwhile (the
+// page's other tabs) are read in again first, so the save merges their entries.
+void backend_refresh_files();
 int backend_window_scales();
 void backend_change_screen(int scale, bool integer_scale);
 std::string backend_read_key();

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 inline constexpr int SCREEN_WIDTH = 800;
 inline constexpr int SCREEN_HEIGHT = 600;
@@ -30,6 +31,9 @@ bool sys_open_screen(const ScreenRequest& request);
 void sys_set_window_icon();
 // Hides the mouse pointer over the game window.
 void sys_hide_pointer();
+// Name entry, as it begins (with the name shown so far) and ends: a phone's page shows a text field
+// for its own keyboard. The keys still arrive through sys_read_key; elsewhere this does nothing.
+void sys_text_entry(bool active, std::string_view shown);
 // The options screen: the largest multiple of 800x600 a window may take on this desktop (1 to 6);
 // 0 when the game sizes no window (the page fits the picture to itself).
 int sys_window_scales();
@@ -84,6 +88,11 @@ double sys_random();
 int sys_random_int(int span, int base);
 // Draws made since the last seed; lets a check see exactly how much chance a step used.
 uint64_t sys_random_draws();
+// The daily maze generator: the following draws come from a generator of their own seeded with `seed`,
+// neither using nor counted in the seeded source's, until sys_random_rejoin.
+void sys_random_apart(uint64_t seed);
+// Back to the seeded source, where it stood before sys_random_apart.
+void sys_random_rejoin();
 
 // Host facts.
 // Remembers the command line; main, before start_up.
@@ -129,6 +138,34 @@ bool sys_dir_exists(const std::string& path);
 // Creates one directory (mode 0700); true if it exists afterwards.
 bool sys_make_dir(const std::string& path);
 
+// Files of the kept daily runs (not journalled: only before a recording starts, or writes).
+// The names in a folder, sorted, at most max_names; none in a replay.
+std::vector<std::string> sys_list_files(const std::string& dir, std::size_t max_names);
+// Removes a file; nothing in a replay.
+bool sys_remove_file(const std::string& path);
+// Copies a regular file of at most max_size bytes, replacing `to` atomically; nothing in a replay.
+bool sys_copy_file(const std::string& from, const std::string& to, std::size_t max_size);
+
+// The daily maze's server, by the daily game only: one HTTP or HTTPS request (the system's
+// certificates), 10 s to connect and 60 s in all. Journalled: a replay answers from the recording and sends nothing.
+inline constexpr std::size_t SYS_HTTP_MAX_ANSWER = 4096;
+struct HttpRequest {
+    std::string method = "GET";  // GET or POST
+    std::string url;
+    std::string bearer;  // the Authorization token; "" for none
+    std::string content_type;
+    std::string body;
+    std::string body_path;  // when set, the body is this file's bytes (at most 32 MiB)
+};
+struct HttpAnswer {
+    int status = 0;       // the HTTP status; 0 when no answer came (why, in one line, in body)
+    std::string body;     // at most SYS_HTTP_MAX_ANSWER bytes
+    int retry_after = 0;  // seconds a 429 asks to wait
+};
+HttpAnswer sys_http(const HttpRequest& request);
+// The server the game came from, the same for the whole run: the page's own origin in the browser, "" on the desktop.
+std::string sys_home_server();
+
 // Recordings (docs/recording.md): a journal of every answer above, to watch a run again or check it.
 enum class ReplayKind { refused, whole_run, one_game };
 // How a replay came out: as recorded to its end mark, differing somewhere, cut short (the recording
@@ -144,6 +181,8 @@ struct ReplayReport {
     std::string made;       // when it was recorded (UTC), "" when it does not say
     bool has_seed = false;  // the seed the random source started from: the run's, or the one game's
     uint64_t seed = 0;
+    bool daily = false;  // a game played the day's mazes, on this day seed (the first such game)
+    uint64_t day_seed = 0;
     uint64_t games = 0;  // games that ended
     uint32_t last_score = 0;
     uint64_t last_level = 0;
@@ -225,6 +264,9 @@ void sys_checkpoint(uint64_t state_checksum);
 // A game begins from this state (the game's bytes); a replay of one recorded game writes the recorded state over it
 // (true).
 bool sys_game_begins(void* state, std::size_t size, std::string_view game_version);
+// Right after sys_game_begins: whether the game plays the day's mazes, and on which day seed. A
+// recording keeps both; a replay sets them from the recording.
+void sys_game_daily(bool& daily, uint64_t& day_seed);
 // The game has ended with this score on this level, leaving a state with this checksum: a replay checks all three;
 // otherwise the game's recording is kept at keep_path.
 void sys_game_ends(uint32_t score, int level, uint64_t left_checksum, const std::string& keep_path);

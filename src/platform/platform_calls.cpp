@@ -10,6 +10,7 @@
 #include "platform/host/exit_signals.h"
 #include "platform/host/host.h"
 #include "platform/journal/journal.h"
+#include "platform/net/net.h"
 #include "platform/platform.h"
 
 namespace {
@@ -52,6 +53,11 @@ void sys_set_window_icon() {
 
 void sys_hide_pointer() {
     if (!journal_verifying()) backend_hide_pointer();
+}
+
+// Shows the page a field and answers nothing, so a recording need not see it.
+void sys_text_entry(bool active, std::string_view shown) {
+    if (!journal_verifying()) backend_text_entry(active, shown);
 }
 
 // Only what the viewer sees: nothing the game asks depends on it, so it needs no journal.
@@ -161,5 +167,36 @@ bool sys_make_dir(const std::string& path) { return !journal_playing_back() && h
 
 // A replay needs no lock and takes none (-2).
 int sys_lock_file(const std::string& path, double max_seconds) {
-    return journal_playing_back() ? -2 : host_lock_file(path, max_seconds);
+    if (journal_playing_back()) return -2;
+    backend_refresh_files();
+    return host_lock_file(path, max_seconds);
 }
+
+std::vector<std::string> sys_list_files(const std::string& dir, std::size_t max_names) {
+    if (journal_playing_back()) return {};
+    return host_list_files(dir, max_names);
+}
+
+bool sys_remove_file(const std::string& path) { return !journal_playing_back() && host_remove_file(path); }
+
+bool sys_copy_file(const std::string& from, const std::string& to, std::size_t max_size) {
+    return !journal_playing_back() && host_copy_file(from, to, max_size);
+}
+
+// A replay never reaches the network: the recorded answer stands in.
+HttpAnswer sys_http(const HttpRequest& request) {
+    HttpAnswer answer;
+    if (journal_answering()) {
+        journal_answer_server(answer.status, answer.retry_after, answer.body);
+        return answer;
+    }
+    if (journal_playing_back()) {
+        answer.body = "no server in a replay";
+        return answer;
+    }
+    answer = net_exchange(request);
+    journal_record_server(answer.status, answer.retry_after, answer.body);
+    return answer;
+}
+
+std::string sys_home_server() { return net_home_server(); }

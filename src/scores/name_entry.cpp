@@ -28,6 +28,7 @@ void enter_name() {
     // Index of the next typed character; the line is full at SCORE_NAME_WIDTH.
     std::size_t next = without_trailing_spaces(line).size();
     sys_set_colors(COLOR_YELLOW, COLOR_BLUE);
+    sys_text_entry(true, without_trailing_spaces(line));
     // Keys already queued count as typed: no drain.
     for (;;) {
         sys_locate(FIELD_ROW, FIELD_COLUMN);
@@ -45,5 +46,6 @@ void enter_name() {
     std::string name = without_trailing_spaces(line);
     name.erase(0, name.find_first_not_of(' '));
     store_text(last_name, SCORE_NAME_WIDTH, name);
+    sys_text_entry(false, name);
     sys_set_background(COLOR_BLACK);
 }

@@ -6,6 +6,9 @@
 #include "base/options.h"
 #include "base/options_file.h"
 #include "base/version.h"
+#include "daily/daily_config.h"
+#include "daily/daily_game.h"
+#include "daily/kept_runs.h"
 #include "platform/platform.h"
 #include "scores/score_paths.h"
 #include "scores/score_table.h"
@@ -42,6 +45,14 @@ int main(int argc, char** argv) {
     take_remembered_options(playing_back, warning);
     if (!warning.empty()) std::fprintf(stderr, "kelvaran: %s\n", warning.c_str());
     if (playing_back) return play_back();
+    if (!options.submit_path.empty()) return submit_run(options.submit_path, options.server);
+    if (!options.server.empty()) {
+        DailyConfig config = load_daily_config();
+        config.server = options.server;
+        if (!save_daily_config(config)) std::fprintf(stderr, "kelvaran: the server cannot be remembered\n");
+    }
+    // Before any recording starts: what is sent here is no part of the run.
+    send_kept_runs();
     sys_set_asking_options(asking_options(options));
     const std::string keep_path = score_directory() + SYS_PATH_SEPARATOR + LAST_GAME_FILE_NAME;
     if (!options.record_path.empty() && !sys_record_run(options.record_path, GAME_VERSION, keep_path, error)) {
@@ -52,6 +63,7 @@ int main(int argc, char** argv) {
     // so that it runs first and the recording holds it.
     std::atexit(save_scores_again_if_failed);
     start_up();
+    if (options.daily) daily_game();
     main_menu();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "base/keys.h"
 #include "base/text.h"
 #include "base/version.h"
+#include "daily/daily_game.h"
 #include "flow/run_game.h"
 #include "platform/platform.h"
 #include "scores/high_score_screen.h"
@@ -134,6 +135,10 @@ void main_menu() {
             draw_title_screen();
         } else if (key == KEY_H) {
             show_high_scores();
+            draw_title_screen();
+        } else if (key == "D") {
+            // An addition: the day's maze, with no line of its own on the title.
+            daily_game();
             draw_title_screen();
         } else if (key == KEY_O) {
             // Not on the title's list: the title's text stays as it always was.

@@ -74,6 +74,8 @@ void print_json(const ReplayReport& report) {
     };
     // As a string: a 64-bit seed does not fit a JSON number exactly.
     if (report.has_seed) out["seed"] = std::to_string(report.seed);
+    // A daily game's levels come from the day's seed: what a server checks against its ticket.
+    if (report.daily) out["day_seed"] = std::to_string(report.day_seed);
     // A file name may hold any bytes: they are replaced, never a failure.
     std::puts(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The browser test: the page (built when needed) in Debian's chromium through a whole game.
+# The browser tests: the page (built when needed) in Debian's chromium through a whole game, by
+# keyboard on a desktop and by touch on a phone, offline as an installed app, and what the page
+# does around the game.
 # Usage: run.sh SOURCE_DIR TOOLS_DIR GAME
 set -euo pipefail
 source "$(dirname "$0")/prepare.sh" "$1"
@@ -7,3 +9,6 @@ source "$(dirname "$0")/prepare.sh" "$1"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvaran-browser-run.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 TMPDIR=$scratch node "$source_dir/tests/browser/page_test.cjs" "$source_dir/build/web" "$2" "$source_dir" "$3"
+for test in phone offline page_edges; do
+    TMPDIR=$scratch node "$source_dir/tests/browser/${test}_test.cjs" "$source_dir/build/web" "$2" "$source_dir"
+done

@@ -16,6 +16,9 @@ namespace {
 std::mt19937_64 generator{1};
 uint64_t last_seed = 1;
 uint64_t draws = 0;
+// A stream of its own for a stretch of the game that must not depend on what came before.
+std::mt19937_64 apart_generator{1};
+bool apart = false;
 
 #if KELVARAN_TEST_HOOKS
 std::vector<double> tape;
@@ -26,6 +29,7 @@ bool on_tape = false;
 }  // namespace
 
 void random_reseed(uint64_t seed) {
+    apart = false;
     generator.seed(seed);
     last_seed = seed;
     draws = 0;
@@ -34,6 +38,7 @@ void random_reseed(uint64_t seed) {
 uint64_t random_seed() { return last_seed; }
 
 void random_restore(uint64_t seed, uint64_t skipped) {
+    apart = false;
     generator.seed(seed);
     generator.discard(skipped);
     last_seed = seed;
@@ -44,6 +49,7 @@ void random_restore(uint64_t seed, uint64_t skipped) {
 }
 
 double sys_random() {
+    if (apart) return static_cast<double>(apart_generator() >> 11) * 0x1.0p-53;
     ++draws;
 #if KELVARAN_TEST_HOOKS
     if (on_tape) {
@@ -57,6 +63,13 @@ double sys_random() {
 int sys_random_int(int span, int base) { return static_cast<int>(std::floor(sys_random() * span)) + base; }
 
 uint64_t sys_random_draws() { return draws; }
+
+void sys_random_apart(uint64_t seed) {
+    apart_generator.seed(seed);
+    apart = true;
+}
+
+void sys_random_rejoin() { apart = false; }
 
 #if KELVARAN_TEST_HOOKS
 void random_use_tape(std::vector<double> values) {

@@ -52,6 +52,9 @@ const ScreenRequest& headless_screen_request();
 // What sys_window_scales answers: 6 unless set; 0 stands for the page, which sizes no window.
 void headless_set_window_scales(int largest);
 bool headless_pointer_hidden();
+// The name shown when name entry last began, and whether it is still going on.
+std::string headless_text_entry_shown();
+bool headless_text_entry_active();
 bool headless_icon_set();
 // The status line a watched replay shows last (never drawn into the framebuffer).
 const std::string& headless_replay_status();

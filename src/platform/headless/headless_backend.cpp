@@ -36,6 +36,8 @@ uint64_t polls_since_move = 0;
 std::function<void(HeadlessWait)> driver;
 std::function<void()> frame_watch;
 bool screen_open = false, pointer_hidden = false, icon_set = false;
+bool text_entry_active = false;
+std::string text_entry_shown;
 int window_scales = 6;
 ScreenRequest screen_request;
 std::string replay_status;
@@ -123,7 +125,8 @@ void headless_reset(uint64_t seed) {
     polls_since_move = 0;
     driver = nullptr;
     frame_watch = nullptr;
-    screen_open = pointer_hidden = icon_set = false;
+    screen_open = pointer_hidden = icon_set = text_entry_active = false;
+    text_entry_shown.clear();
     screen_request = ScreenRequest{};
     replay_status.clear();
     window_scales = 6;
@@ -165,6 +168,8 @@ std::size_t headless_queued_keys() { return key_queue_size(); }
 bool headless_screen_open() { return screen_open; }
 const ScreenRequest& headless_screen_request() { return screen_request; }
 bool headless_pointer_hidden() { return pointer_hidden; }
+std::string headless_text_entry_shown() { return text_entry_shown; }
+bool headless_text_entry_active() { return text_entry_active; }
 bool headless_icon_set() { return icon_set; }
 
 bool backend_open_screen(const ScreenRequest& request) {
@@ -185,6 +190,13 @@ void backend_change_screen(int scale, bool integer_scale) {
 }
 
 void backend_hide_pointer() { pointer_hidden = true; }
+
+void backend_refresh_files() {}
+
+void backend_text_entry(bool active, std::string_view shown) {
+    text_entry_active = active;
+    if (active) text_entry_shown = shown;
+}
 
 std::string backend_read_key() {
     poll();

@@ -68,6 +68,8 @@ struct Replay {
     uint64_t games_begun = 0, games_ended = 0, steps = 0;
     bool has_seed = false;
     uint64_t seed = 0;
+    bool daily = false;
+    uint64_t day_seed = 0;
     uint32_t score = 0;
     uint64_t level = 0;
     double first_time = NAN, last_time = NAN;
@@ -197,6 +199,8 @@ ReplayReport finish(ReplayOutcome outcome, const std::string& line) {
     report.format_version = replay.file.header.format_version;
     report.has_seed = replay.has_seed;
     report.seed = replay.seed;
+    report.daily = replay.daily;
+    report.day_seed = replay.day_seed;
     report.games = replay.games_ended;
     report.last_score = replay.score;
     report.last_level = replay.level;
@@ -227,13 +231,14 @@ const char* kind_name(RecordKind kind, uint8_t sub) {
         case RecordKind::checkpoint:
             return "a movement step";
         case RecordKind::text:
-            return "the date";
+            return sub == TEXT_DATE ? "the date" : "a server's answer";
         case RecordKind::file:
             return "the score file";
         case RecordKind::mark:
             return sub == MARK_SEED          ? "the random seed"
                    : sub == MARK_GAME_BEGINS ? "the start of a game"
                    : sub == MARK_GAME_ENDS   ? "the end of a game"
+                   : sub == MARK_DAILY       ? "a daily game"
                                              : "the end of the run";
     }
     return "something else";
@@ -371,6 +376,16 @@ void journal_record_seed(uint64_t seed) {
     put_all(r);
 }
 
+void journal_record_server(int status, int retry_after, const std::string& body) {
+    JournalRecord r;
+    r.kind = RecordKind::text;
+    r.sub = TEXT_SERVER_ANSWER;
+    r.number = static_cast<uint64_t>(std::clamp(status, 0, 999));
+    r.number2 = static_cast<uint64_t>(std::max(retry_after, 0));
+    r.text = body.substr(0, RECORDING_MAX_TEXT);
+    put_all(r);
+}
+
 double journal_answer_clock() { return take(RecordKind::clock, 0, "the clock").time; }
 
 bool journal_answer_held(int scan_code) {
@@ -395,6 +410,13 @@ void journal_answer_wait_any_key() {
         differ("the game waits for a key press where the recording has " +
                std::string(kind_name(replay.pending.kind, replay.pending.sub)));
     --replay.pending.skip;
+}
+
+void journal_answer_server(int& status, int& retry_after, std::string& body) {
+    JournalRecord r = take(RecordKind::text, TEXT_SERVER_ANSWER, "a server's answer");
+    status = static_cast<int>(r.number);
+    retry_after = static_cast<int>(std::min<uint64_t>(r.number2, INT_MAX));
+    body = std::move(r.text);
 }
 
 std::string journal_answer_date() { return take(RecordKind::text, TEXT_DATE, "the date").text; }
@@ -675,6 +697,24 @@ bool sys_game_begins(void* state, std::size_t size, std::string_view game_versio
     r.text.assign(static_cast<const char*>(state), std::min(size, RECORDING_MAX_TEXT));
     put_all(r);
     return false;
+}
+
+void sys_game_daily(bool& daily, uint64_t& day_seed) {
+    if (replay.on) {
+        // The recording says which mazes the game played; the checkpoints show whether it did.
+        const bool recorded = !recording_stops() && replay.pending.skip == 0 &&
+                              replay.pending.kind == RecordKind::mark && replay.pending.sub == MARK_DAILY;
+        daily = recorded;
+        if (!recorded) return;
+        day_seed = take(RecordKind::mark, MARK_DAILY, "a daily game").number;
+        if (!replay.daily) replay.day_seed = day_seed;
+        replay.daily = true;
+        return;
+    }
+    if (!daily) return;
+    JournalRecord r = mark(MARK_DAILY);
+    r.number = day_seed;
+    put_all(r);
 }
 
 void sys_game_ends(uint32_t score, int level, uint64_t left_checksum, const std::string& keep_path) {

@@ -28,6 +28,7 @@ void journal_record_date(const std::string& date);
 void journal_record_file_length(long length);
 void journal_record_file_read(bool ok, const void* data, std::size_t size);
 void journal_record_seed(uint64_t seed);
+void journal_record_server(int status, int retry_after, const std::string& body);
 
 // Replaying: the recorded answer to each call. A call the recording does not answer ends the
 // replay (ReplayEnd, caught by sys_replay_run): as differing, with a line saying where, or as cut
@@ -41,6 +42,7 @@ std::string journal_answer_date();
 long journal_answer_file_length();
 bool journal_answer_file_read(void* data, std::size_t size);
 uint64_t journal_answer_seed();
+void journal_answer_server(int& status, int& retry_after, std::string& body);
 
 // Pacing a replay: the first paced answer ties the recorded time to the backend's clock; then
 // an answer recorded at `time` is due at the backend clock time journal_pace_due gives.

@@ -131,7 +131,13 @@ bool decode_record(Input& in, RecordingCursor& state, JournalRecord& r) {
         }
         case RecordKind::text:
             r.sub = in.byte();
-            if (r.sub != TEXT_DATE) return false;
+            if (r.sub == TEXT_SERVER_ANSWER && state.file->header.format_version >= 2) {
+                r.number = in.varint();
+                r.number2 = in.varint();
+                if (r.number > 999) return false;
+            } else if (r.sub != TEXT_DATE) {
+                return false;
+            }
             r.text = in.text(RECORDING_MAX_TEXT);
             break;
         case RecordKind::file:
@@ -164,6 +170,8 @@ bool decode_record(Input& in, RecordingCursor& state, JournalRecord& r) {
                 r.number2 = in.varint();
                 for (int i = 0; i < 4; ++i) r.number3 |= static_cast<uint64_t>(in.byte()) << (8 * i);
                 if (r.number > UINT32_MAX || r.number2 > UINT16_MAX) return false;
+            } else if (r.sub == MARK_DAILY && state.file->header.format_version >= 2) {
+                r.number = in.varint();
             } else if (r.sub != MARK_END) {
                 return false;
             }
@@ -214,6 +222,10 @@ void encode_record(RecordingEncoder& e, const JournalRecord& r) {
             break;
         case RecordKind::text:
             out.push_back(r.sub);
+            if (r.sub == TEXT_SERVER_ANSWER) {
+                put_varint(out, r.number);
+                put_varint(out, r.number2);
+            }
             put_text(out, r.text);
             break;
         case RecordKind::file:
@@ -239,6 +251,8 @@ void encode_record(RecordingEncoder& e, const JournalRecord& r) {
                 put_varint(out, r.number);
                 put_varint(out, r.number2);
                 for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(r.number3 >> (8 * i)));
+            } else if (r.sub == MARK_DAILY) {
+                put_varint(out, r.number);
             }
             break;
     }
@@ -270,14 +284,14 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
         error = "truncated in its header";
         return false;
     }
-    if (version < RECORDING_FORMAT_OLDEST || version > RECORDING_FORMAT_VERSION) {
+    if (version < RECORDING_OLDEST_VERSION || version > RECORDING_FORMAT_VERSION) {
         error = "made in recording format " + std::to_string(version) + "; this game reads formats " +
-                std::to_string(RECORDING_FORMAT_OLDEST) + " to " + std::to_string(RECORDING_FORMAT_VERSION) + " only";
+                std::to_string(RECORDING_OLDEST_VERSION) + " to " + std::to_string(RECORDING_FORMAT_VERSION);
         return false;
     }
     out.size = size;
     out.header.format_version = version;
-    out.header.has_asking_options = version >= 2;
+    out.header.has_asking_options = version >= RECORDING_FIRST_WITH_OPTIONS;
     bool header_read = false;
     const std::shared_ptr<InflateStream> inflater = inflate_stream_open();
     if (!inflater) {
@@ -313,7 +327,7 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
             Input head{payload, payload + length};
             const uint64_t kind = head.varint();
             out.header.game_version = head.text(MAX_VERSION_TEXT);
-            if (version >= 2) {
+            if (version >= RECORDING_FIRST_WITH_OPTIONS) {
                 out.header.made = head.text(MAX_MADE_TEXT);
                 out.header.asking_options = head.varint();
             }

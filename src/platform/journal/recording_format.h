@@ -10,10 +10,12 @@
 #include <vector>
 
 inline constexpr char RECORDING_MAGIC[8] = {'K', 'E', 'L', 'V', 'R', 'E', 'C', '\x1A'};
-// Format 2 adds to the header when the recording was made and the options the game asked with;
-// format 1 recordings still read (and replay with the viewer's options, as they always did).
-inline constexpr uint64_t RECORDING_FORMAT_VERSION = 2;
-inline constexpr uint64_t RECORDING_FORMAT_OLDEST = 1;
+// Format 2 adds the daily mark and the server's answers; format 3 adds to the header when the
+// recording was made and the options the game asked with. Older files are read as they are (and
+// replay with the viewer's options, as they always did).
+inline constexpr uint64_t RECORDING_FORMAT_VERSION = 3;
+inline constexpr uint64_t RECORDING_OLDEST_VERSION = 1;
+inline constexpr uint64_t RECORDING_FIRST_WITH_OPTIONS = 3;
 inline constexpr uint8_t RECORDING_KIND_RUN = 1;
 inline constexpr uint8_t RECORDING_KIND_GAME = 2;
 
@@ -48,22 +50,24 @@ enum class RecordKind : uint8_t {
 };
 
 inline constexpr uint8_t TEXT_DATE = 0;
+inline constexpr uint8_t TEXT_SERVER_ANSWER = 1;  // since format 2
 inline constexpr uint8_t FILE_LENGTH = 0;
 inline constexpr uint8_t FILE_READ = 1;
 inline constexpr uint8_t MARK_SEED = 0;
 inline constexpr uint8_t MARK_GAME_BEGINS = 1;
 inline constexpr uint8_t MARK_GAME_ENDS = 2;
 inline constexpr uint8_t MARK_END = 3;
+inline constexpr uint8_t MARK_DAILY = 4;  // since format 2
 
 struct JournalRecord {
     uint64_t skip = 0;
     RecordKind kind = RecordKind::clock;
     uint8_t sub = 0;
     double time = 0;       // clock: the answer; key: when it was read
-    uint64_t number = 0;   // checkpoint: checksum; file length; seed; score
-    uint64_t number2 = 0;  // checkpoint: draws since the seed; begins: draws; ends: level
+    uint64_t number = 0;   // checkpoint: checksum; file length; seed; score; server answer: status
+    uint64_t number2 = 0;  // checkpoint: draws since the seed; begins: draws; ends: level; server answer: retry
     uint64_t number3 = 0;  // ends: checksum of what the game leaves behind
-    std::string text;      // key; date; file bytes; begins: the game's lasting state
+    std::string text;      // key; date; file bytes; begins: the game's lasting state; server answer: body
 };
 
 // Bits of RecordingHeader::asking_options, the same as the platform's SYS_ASK_ bits.
@@ -74,7 +78,7 @@ struct RecordingHeader {
     std::string game_version;
     uint64_t format_version = RECORDING_FORMAT_VERSION;  // as read; a writer always writes the newest
     std::string made;                                    // UTC, "2026-12-22T11:51:28Z"; "" when not known
-    bool has_asking_options = true;                      // false for format 1, which did not keep them
+    bool has_asking_options = true;                      // false before format 3, which did not keep them
     uint64_t asking_options = 0;
 };
 

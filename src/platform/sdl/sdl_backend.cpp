@@ -186,6 +186,12 @@ void backend_hide_pointer() {
     if (window) SDL_ShowCursor(SDL_DISABLE);
 }
 
+// The desktop's keyboard types into the game as it is.
+void backend_text_entry(bool, std::string_view) {}
+
+// Other games write the same file system this one reads: nothing to refresh.
+void backend_refresh_files() {}
+
 int backend_window_scales() { return window ? window_multiple(0) : 0; }
 
 void backend_change_screen(int scale, bool integer_scale) {

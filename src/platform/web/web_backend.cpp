@@ -5,6 +5,7 @@
 #include <emscripten/html5.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend.h"
@@ -22,21 +23,36 @@
 EM_ASYNC_JS(void, web_wait, (double ms), { await Module.kelvaran.wait(ms); });
 EM_JS(void, web_wake, (), { Module.kelvaran.wake(); });
 EM_JS(bool, web_open_canvas, (), { return Module.kelvaran.openCanvas(); });
-EM_JS(void, web_request_frame, (const uint32_t* pixels), { Module.kelvaran.requestFrame(pixels); });
+EM_JS(void, web_request_frame, (const uint32_t* pixels, const uint8_t* cells),
+      { Module.kelvaran.requestFrame(pixels, cells); });
 EM_JS(void, web_set_icon, (const uint32_t* pixels, int size), { Module.kelvaran.setIcon(pixels, size); });
 EM_JS(void, web_hide_pointer, (), { Module.kelvaran.hidePointer(); });
 EM_JS(void, web_toggle_fullscreen, (), { Module.kelvaran.toggleFullscreen(); });
 EM_JS(void, web_store_files, (), { Module.kelvaran.storeFiles(); });
+EM_ASYNC_JS(void, web_reload_files, (), { await Module.kelvaran.reloadFiles(); });
+// The page's own controls (web/touch.js, web/level.js) follow what the game is doing.
+EM_JS(void, web_screen_mode, (const char* mode), {
+    if (Module.onScreenMode) Module.onScreenMode(UTF8ToString(mode));
+});
+EM_JS(void, web_text_entry, (bool active, const char* shown), {
+    if (Module.onTextEntry) Module.onTextEntry(active, UTF8ToString(shown));
+});
+EM_JS(void, web_save_screenshot, (), {
+    if (Module.onScreenshot) Module.onScreenshot();
+});
 
 namespace {
 
-// A key wait never sleeps longer than this, so nothing can stall it for good.
-constexpr double WAIT_CAP_MS = 100;
+// A key wait never sleeps longer than this, so nothing can stall it for good; every key event
+// wakes it at once, so waking more often would only cost the idle page CPU.
+constexpr double WAIT_CAP_MS = 1000;
 
 bool screen_open = false;
 bool input_arrived = false;  // a keyboard event since the current wait began
 std::vector<bool> held;      // by row of key_rows()
 uint64_t saves_stored = 0;
+const char* screen_mode = "";
+bool text_entry = false;
 
 double now_ms() { return emscripten_get_now(); }
 
@@ -44,6 +60,14 @@ double now_ms() { return emscripten_get_now(); }
 double clock_base() {
     static const double base = (emscripten_date_now() - emscripten_get_now()) / 1000.0;
     return base;
+}
+
+// Only the play loop asks whether a key is held or idles until a time, and only its pause waits
+// for any key; every other screen reads keys from a key wait. The page shows its buttons by this.
+void set_screen_mode(const char* mode) {
+    if (std::string_view(mode) == screen_mode) return;
+    screen_mode = mode;
+    web_screen_mode(mode);
 }
 
 void set_held(const char* code, bool down) {
@@ -58,6 +82,11 @@ EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* e, void*) {
     // The Fullscreen API answers only inside the key's own event handler.
     if (web_is_fullscreen_toggle(down)) {
         if (!e->repeat) web_toggle_fullscreen();
+        return true;
+    }
+    // F12 is the screenshot on every screen, never a key of the game's, as on the desktop.
+    if (std::string_view(e->code) == "F12") {
+        if (!e->repeat) web_save_screenshot();
         return true;
     }
     set_held(e->code, true);
@@ -82,7 +111,7 @@ EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*) {
 
 // The page draws from the framebuffer itself at its next animation frame, if anything changed.
 void note_drawing() {
-    if (screen_take_dirty()) web_request_frame(screen_pixels());
+    if (screen_take_dirty()) web_request_frame(screen_pixels(), screen_dirty_cells());
 }
 
 void service() {
@@ -123,12 +152,25 @@ void backend_hide_pointer() {
     if (screen_open) web_hide_pointer();
 }
 
+void backend_refresh_files() {
+    if (!screen_open) return;
+    // What this page saved last must be stored before the stored copy is read back over it.
+    service();
+    web_reload_files();
+}
+
+void backend_text_entry(bool active, std::string_view shown) {
+    text_entry = active;
+    if (screen_open) web_text_entry(active, std::string(shown).c_str());
+}
+
 // The page fits the picture to itself: the options screen offers no window size there.
 int backend_window_scales() { return 0; }
 void backend_change_screen(int, bool) {}
 
 std::string backend_read_key() {
     service();
+    if (screen_open && key_queue_game_is_waiting()) set_screen_mode(text_entry ? "name" : "menu");
     // The game waits for a key: give the browser its turn instead of spinning.
     if (screen_open && key_queue_game_is_waiting()) wait_events(WAIT_CAP_MS);
     return key_queue_take();
@@ -136,6 +178,7 @@ std::string backend_read_key() {
 
 bool backend_key_held(int scan_code) {
     service();
+    set_screen_mode("board");
     const auto rows = key_rows();
     for (std::size_t i = 0; i < held.size(); ++i)
         if (held[i] && rows[i].set1 == scan_code) return true;
@@ -145,6 +188,7 @@ bool backend_key_held(int scan_code) {
 void backend_wait_any_key() {
     service();
     const uint64_t before = key_queue_presses();
+    set_screen_mode("paused");
     while (screen_open && key_queue_presses() == before) wait_events(WAIT_CAP_MS);
 }
 
@@ -152,6 +196,7 @@ void backend_idle_until(double clock_time) {
     if (!screen_open) return;
     const double deadline_ms = (clock_time - clock_base()) * 1000.0;
     service();
+    set_screen_mode("board");
     input_arrived = false;
     // Timers never fire early, so one wait mostly does; a hidden tab's timers fire late, and the
     // play loop takes the next step from whatever time it is then.

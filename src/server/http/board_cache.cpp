@@ -1,0 +1,35 @@
+#include "http/board_cache.h"
+
+#include <mutex>
+
+namespace {
+
+// A --hide from another process shows within this time; uploads here show at once.
+constexpr auto BOARD_CACHE_AGE = std::chrono::seconds(2);
+// Dates kept: a crawler walking the archive cannot fill the memory.
+constexpr std::size_t BOARD_CACHE_DATES = 64;
+
+}  // namespace
+
+BoardViews BoardCache::get(const std::string& date, const std::function<BoardViews()>& make) {
+    const auto now = std::chrono::steady_clock::now();
+    uint64_t generation = 0;
+    {
+        std::shared_lock lock(mutex_);
+        generation = forgotten_;
+        const auto it = entries_.find(date);
+        if (it != entries_.end() && now - it->second.made < BOARD_CACHE_AGE) return it->second.views;
+    }
+    BoardViews views = make();
+    std::unique_lock lock(mutex_);
+    if (generation != forgotten_) return views;
+    if (entries_.size() >= BOARD_CACHE_DATES) entries_.clear();
+    entries_[date] = {views, now};
+    return views;
+}
+
+void BoardCache::forget(const std::string& date) {
+    std::unique_lock lock(mutex_);
+    entries_.erase(date);
+    ++forgotten_;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The boards change only on an upload or a --hide: readers get a copy made at most a few seconds ago.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <shared_mutex>
+#include <string>
+
+struct BoardViews {
+    std::string json;
+    std::string html;
+};
+
+class BoardCache {
+public:
+    // The date's views, made by `make` when missing or older than the cache keeps them.
+    BoardViews get(const std::string& date, const std::function<BoardViews()>& make);
+    // An upload changed the date's board.
+    void forget(const std::string& date);
+
+private:
+    struct Entry {
+        BoardViews views;
+        std::chrono::steady_clock::time_point made;
+    };
+    std::shared_mutex mutex_;
+    std::map<std::string, Entry> entries_;
+    uint64_t forgotten_ = 0;  // a view made before the last forget is not kept
+};

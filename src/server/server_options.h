@@ -1,0 +1,27 @@
+#pragma once
+// kelvaran-server's command line.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "verify/replay_check.h"
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    std::string data_folder;   // "" for $XDG_DATA_HOME/kelvaran-server
+    std::string database_url;  // "" for SQLite in the data folder
+    std::string web_folder = "build/web";
+    int64_t hide_run = 0;  // --hide: takes the run off the boards and exits
+    double rate_per_minute = 30;
+    double time_slack_seconds = 30;
+    int threads = 64;
+    CheckLimits check;
+    bool check_recording = false;  // the replay child
+    bool help = false;
+    bool version = false;
+};
+
+// Parses the arguments; false with a one-line reason.
+bool parse_server_options(const std::vector<std::string>& args, ServerOptions& out, std::string& error);
+std::string server_help_text();

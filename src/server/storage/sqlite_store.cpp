@@ -1,0 +1,265 @@
+// The embedded store: one SQLite file in the data folder, written ahead and synced at each commit
+// so that an answered upload survives a crash.
+#include <sqlite3.h>
+
+#include <mutex>
+#include <stdexcept>
+
+#include "storage/store.h"
+
+namespace {
+
+// Each entry moves the schema one version on; a database records how far it has come.
+const char* const MIGRATIONS[] = {
+    "CREATE TABLE players (id INTEGER PRIMARY KEY AUTOINCREMENT, token_hash TEXT NOT NULL UNIQUE,"
+    " name TEXT NOT NULL, created_at INTEGER NOT NULL);"
+    "CREATE TABLE tickets (id TEXT PRIMARY KEY, player_id INTEGER NOT NULL REFERENCES players(id),"
+    " date TEXT NOT NULL, seed TEXT NOT NULL, ranked INTEGER NOT NULL, issued_at INTEGER NOT NULL,"
+    " used INTEGER NOT NULL DEFAULT 0);"
+    "CREATE UNIQUE INDEX tickets_one_ranked ON tickets(player_id, date) WHERE ranked = 1;"
+    "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, ticket_id TEXT NOT NULL UNIQUE REFERENCES tickets(id),"
+    " player_id INTEGER NOT NULL REFERENCES players(id), date TEXT NOT NULL, ranked INTEGER NOT NULL,"
+    " score INTEGER NOT NULL, level INTEGER NOT NULL, played_seconds REAL NOT NULL, uploaded_at INTEGER NOT NULL,"
+    " hidden INTEGER NOT NULL DEFAULT 0, recording BLOB NOT NULL);"
+    "CREATE INDEX runs_board ON runs(date, ranked, hidden, score DESC, level DESC, played_seconds, id);",
+};
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) fail();
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int at, int64_t value) {
+        check(sqlite3_bind_int64(statement_, at, value));
+        return *this;
+    }
+    Statement& bind(int at, double value) {
+        check(sqlite3_bind_double(statement_, at, value));
+        return *this;
+    }
+    Statement& bind(int at, const std::string& value) {
+        check(sqlite3_bind_text(statement_, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& bind_blob(int at, const std::string& value) {
+        check(sqlite3_bind_blob(statement_, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    // True while there is a row to read.
+    bool step() {
+        const int result = sqlite3_step(statement_);
+        if (result == SQLITE_ROW) return true;
+        if (result != SQLITE_DONE) fail();
+        return false;
+    }
+    int64_t integer(int column) { return sqlite3_column_int64(statement_, column); }
+    double real(int column) { return sqlite3_column_double(statement_, column); }
+    std::string text(int column) {
+        const void* bytes = sqlite3_column_blob(statement_, column);
+        return bytes ? std::string(static_cast<const char*>(bytes), sqlite3_column_bytes(statement_, column)) : "";
+    }
+
+private:
+    void check(int result) {
+        if (result != SQLITE_OK) fail();
+    }
+    [[noreturn]] void fail() { throw std::runtime_error(std::string("SQLite: ") + sqlite3_errmsg(db_)); }
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+void execute(sqlite3* db, const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string text = message ? message : "unknown error";
+        sqlite3_free(message);
+        throw std::runtime_error("SQLite: " + text);
+    }
+}
+
+// BEGIN IMMEDIATE at once, ROLLBACK unless committed: one writer at a time, never half a change.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : db_(db) { execute(db, "BEGIN IMMEDIATE"); }
+    ~Transaction() {
+        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit() {
+        execute(db_, "COMMIT");
+        done_ = true;
+    }
+
+private:
+    sqlite3* db_;
+    bool done_ = false;
+};
+
+class SqliteStore : public Store {
+public:
+    explicit SqliteStore(sqlite3* db) : db_(db) {}
+    ~SqliteStore() override { sqlite3_close(db_); }
+
+    void migrate() {
+        execute(db_, "PRAGMA journal_mode=WAL");
+        execute(db_, "PRAGMA synchronous=FULL");
+        execute(db_, "PRAGMA foreign_keys=ON");
+        Transaction transaction(db_);
+        Statement version(db_, "PRAGMA user_version");
+        version.step();
+        const int64_t at = version.integer(0);
+        const int64_t known = static_cast<int64_t>(std::size(MIGRATIONS));
+        if (at > known) throw std::runtime_error("the database was made by a newer kelvaran-server");
+        for (int64_t step = at; step < known; ++step) execute(db_, MIGRATIONS[step]);
+        execute(db_, ("PRAGMA user_version=" + std::to_string(known)).c_str());
+        transaction.commit();
+    }
+
+    Player add_player(const std::string& token_hash, const std::string& name) override {
+        std::lock_guard lock(mutex_);
+        Statement insert(db_, "INSERT INTO players (token_hash, name, created_at) VALUES (?, ?, strftime('%s'))");
+        insert.bind(1, token_hash).bind(2, name).step();
+        return {sqlite3_last_insert_rowid(db_), name};
+    }
+
+    std::optional<Player> find_player(const std::string& token_hash) override {
+        std::lock_guard lock(mutex_);
+        Statement find(db_, "SELECT id, name FROM players WHERE token_hash = ?");
+        find.bind(1, token_hash);
+        if (!find.step()) return std::nullopt;
+        return Player{find.integer(0), find.text(1)};
+    }
+
+    bool add_ticket(const Ticket& ticket) override {
+        std::lock_guard lock(mutex_);
+        Transaction transaction(db_);
+        Statement earlier(db_, "SELECT 1 FROM tickets WHERE player_id = ? AND date = ? AND ranked = 1");
+        earlier.bind(1, ticket.player_id).bind(2, ticket.date);
+        const bool ranked = !earlier.step();
+        Statement insert(
+            db_, "INSERT INTO tickets (id, player_id, date, seed, ranked, issued_at) VALUES (?, ?, ?, ?, ?, ?)");
+        insert.bind(1, ticket.id)
+            .bind(2, ticket.player_id)
+            .bind(3, ticket.date)
+            .bind(4, std::to_string(ticket.seed))
+            .bind(5, int64_t{ranked})
+            .bind(6, ticket.issued_at)
+            .step();
+        transaction.commit();
+        return ranked;
+    }
+
+    std::optional<Ticket> find_ticket(const std::string& id) override {
+        std::lock_guard lock(mutex_);
+        Statement find(db_, "SELECT player_id, date, seed, ranked, issued_at, used FROM tickets WHERE id = ?");
+        find.bind(1, id);
+        if (!find.step()) return std::nullopt;
+        return Ticket{id,
+                      find.integer(0),
+                      find.text(1),
+                      std::stoull(find.text(2)),
+                      find.integer(3) != 0,
+                      find.integer(4),
+                      find.integer(5) != 0};
+    }
+
+    RunStored add_run(const RunRecord& run, int64_t& run_id, int64_t& rank) override {
+        std::lock_guard lock(mutex_);
+        Transaction transaction(db_);
+        Statement use(db_, "UPDATE tickets SET used = 1 WHERE id = ? AND used = 0");
+        use.bind(1, run.ticket_id).step();
+        if (sqlite3_changes(db_) != 1) return RunStored::ticket_used;
+        Statement insert(db_,
+                         "INSERT INTO runs (ticket_id, player_id, date, ranked, score, level, played_seconds,"
+                         " uploaded_at, recording) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        insert.bind(1, run.ticket_id)
+            .bind(2, run.player_id)
+            .bind(3, run.date)
+            .bind(4, int64_t{run.ranked})
+            .bind(5, int64_t{run.score})
+            .bind(6, static_cast<int64_t>(run.level))
+            .bind(7, run.played_seconds)
+            .bind(8, run.uploaded_at)
+            .bind_blob(9, run.recording)
+            .step();
+        run_id = sqlite3_last_insert_rowid(db_);
+        rank = 0;
+        if (run.ranked) {
+            Statement better(db_,
+                             "SELECT COUNT(*) FROM runs WHERE date = ? AND ranked = 1 AND hidden = 0 AND"
+                             " (score > ? OR (score = ? AND (level > ? OR (level = ? AND"
+                             " (played_seconds < ? OR (played_seconds = ? AND id < ?))))))");
+            better.bind(1, run.date)
+                .bind(2, int64_t{run.score})
+                .bind(3, int64_t{run.score})
+                .bind(4, static_cast<int64_t>(run.level))
+                .bind(5, static_cast<int64_t>(run.level))
+                .bind(6, run.played_seconds)
+                .bind(7, run.played_seconds)
+                .bind(8, run_id);
+            better.step();
+            rank = better.integer(0) + 1;
+        }
+        transaction.commit();
+        return RunStored::stored;
+    }
+
+    std::vector<BoardEntry> board(const std::string& date, int limit) override {
+        std::lock_guard lock(mutex_);
+        Statement list(db_,
+                       "SELECT runs.id, players.name, score, level, played_seconds FROM runs JOIN players ON"
+                       " players.id = runs.player_id WHERE date = ? AND ranked = 1 AND hidden = 0"
+                       " ORDER BY score DESC, level DESC, played_seconds, runs.id LIMIT ?");
+        list.bind(1, date).bind(2, int64_t{limit});
+        std::vector<BoardEntry> entries;
+        while (list.step())
+            entries.push_back({static_cast<int64_t>(entries.size() + 1), list.integer(0), list.text(1),
+                               static_cast<uint32_t>(list.integer(2)), static_cast<uint64_t>(list.integer(3)),
+                               list.real(4)});
+        return entries;
+    }
+
+    std::optional<std::string> recording(int64_t run_id) override {
+        std::lock_guard lock(mutex_);
+        Statement find(db_, "SELECT recording FROM runs WHERE id = ? AND hidden = 0");
+        find.bind(1, run_id);
+        if (!find.step()) return std::nullopt;
+        return find.text(0);
+    }
+
+    bool hide_run(int64_t run_id) override {
+        std::lock_guard lock(mutex_);
+        Statement hide(db_, "UPDATE runs SET hidden = 1 WHERE id = ?");
+        hide.bind(1, run_id).step();
+        return sqlite3_changes(db_) == 1;
+    }
+
+private:
+    sqlite3* db_;
+    std::mutex mutex_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> open_sqlite_store(const std::string& path, std::string& error) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        error = "cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    // A --hide from another process waits for the server's write rather than failing.
+    sqlite3_busy_timeout(db, 5000);
+    auto store = std::make_unique<SqliteStore>(db);
+    try {
+        store->migrate();
+    } catch (const std::exception& e) {
+        error = path + ": " + e.what();
+        return nullptr;
+    }
+    return store;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Where players, tickets and runs are kept: SQLite in the data folder or PostgreSQL, the same
+// schema behind one interface. Every call is one transaction; a call that returns has committed.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Player {
+    int64_t id = 0;
+    std::string name;
+};
+
+struct Ticket {
+    std::string id;
+    int64_t player_id = 0;
+    std::string date;
+    uint64_t seed = 0;
+    bool ranked = false;
+    int64_t issued_at = 0;  // Unix seconds
+    bool used = false;
+};
+
+// A run the replay accepted: what the board shows comes from the replay, never from the upload.
+struct RunRecord {
+    std::string ticket_id;
+    int64_t player_id = 0;
+    std::string date;
+    bool ranked = false;
+    uint32_t score = 0;
+    uint64_t level = 0;
+    double played_seconds = 0;
+    int64_t uploaded_at = 0;
+    std::string recording;
+};
+
+struct BoardEntry {
+    int64_t rank = 0;
+    int64_t run = 0;
+    std::string name;
+    uint32_t score = 0;
+    uint64_t level = 0;
+    double played_seconds = 0;
+};
+
+enum class RunStored { stored, ticket_used };
+
+class Store {
+public:
+    virtual ~Store() = default;
+    virtual Player add_player(const std::string& token_hash, const std::string& name) = 0;
+    virtual std::optional<Player> find_player(const std::string& token_hash) = 0;
+    // Keeps the ticket; it is ranked when it is the player's first of its date (the answer).
+    virtual bool add_ticket(const Ticket& ticket) = 0;
+    virtual std::optional<Ticket> find_ticket(const std::string& id) = 0;
+    // Keeps the run and uses its ticket in one transaction; run id and rank (0 for practice) on success.
+    virtual RunStored add_run(const RunRecord& run, int64_t& run_id, int64_t& rank) = 0;
+    // The ranked, visible runs of a date, best first: score, then level, then less time, then earlier.
+    virtual std::vector<BoardEntry> board(const std::string& date, int limit) = 0;
+    // The recording of a run that is not hidden.
+    virtual std::optional<std::string> recording(int64_t run_id) = 0;
+    // Takes a run off every board, keeping it; false when there is no such run.
+    virtual bool hide_run(int64_t run_id) = 0;
+};
+
+// The store a --database URL or the data folder names; nothing, with the reason, when it cannot open.
+std::unique_ptr<Store> open_store(const std::string& database_url, const std::string& data_folder, std::string& error);
+std::unique_ptr<Store> open_sqlite_store(const std::string& path, std::string& error);
+std::unique_ptr<Store> open_postgres_store(const std::string& url, std::string& error);

@@ -1,0 +1,24 @@
+#pragma once
+// The server's own replay of an upload, in a child process: a hostile recording can cost one
+// child its CPU, memory or wall-clock limit, never the server.
+#include <string>
+
+#include "platform/platform.h"
+
+struct CheckLimits {
+    int cpu_seconds = 10;
+    long memory_bytes = 512L << 20;
+    int wall_seconds = 20;
+    int children_at_once = 2;  // more uploads wait their turn
+};
+
+struct ReplayVerdict {
+    bool checked = false;  // false: the child failed or ran out of a limit; `trouble` says which
+    std::string trouble;
+    ReplayReport report;
+};
+
+// Replays the bytes in a child of this program (run with --check-recording) under the limits.
+ReplayVerdict check_in_child(const std::string& bytes, const CheckLimits& limits);
+// The child's side: reads a recording from stdin, replays it, writes the report to stdout as JSON.
+int check_recording_from_stdin();

@@ -1,0 +1,28 @@
+#include "verify/run_rules.h"
+
+bool on_ticket_seed(const ReplayReport& report, const Ticket& ticket) {
+    // A daily game carries the day seed its levels came from; the run's own seed is the player's.
+    return report.daily && report.day_seed == ticket.seed;
+}
+
+std::optional<std::string> run_refusal(const ReplayReport& report, const Ticket& ticket, int64_t now,
+                                       double slack_seconds) {
+    switch (report.outcome) {
+        case ReplayOutcome::refused:
+            return report.message;
+        case ReplayOutcome::differs:
+            return "the recording does not replay as recorded: " + report.message;
+        case ReplayOutcome::cut_short:
+        case ReplayOutcome::stopped:
+            return std::string("the recording ends before its game does");
+        case ReplayOutcome::as_recorded:
+            break;
+    }
+    if (!on_ticket_seed(report, ticket)) return std::string("the recording was not played on this ticket's maze");
+    if (report.games != 1)
+        return "a run must hold exactly one whole game; this recording holds " + std::to_string(report.games);
+    const double since_ticket = static_cast<double>(now - ticket.issued_at);
+    if (report.played_seconds > since_ticket + slack_seconds)
+        return std::string("the recording's play time does not fit between the ticket and the upload");
+    return std::nullopt;
+}

@@ -1,0 +1,126 @@
+// What the page does around the game: the picture's size (any factor, whole multiples with
+// ?integer-scale), a bad query said on the page with the defaults offered, file:// explained, a
+// hidden page pausing a level, F12 and the score export as downloads, an import refused when it
+// is not a table (nothing changes) and taken when it is.
+// Usage: node page_edges_test.cjs SITE_DIR TOOLS_DIR SOURCE_DIR (NODE_PATH finding puppeteer-core)
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const [site, tools, source] = process.argv.slice(2);
+const {serve} = require(path.join(source, 'web', 'serve.cjs'));
+const {launch_chromium} = require('./chromium.cjs');
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-edges-'));
+const {fail, pollUntil, screenShows, readBoard} = require('./canvas_reading.cjs').reading(tools, work);
+const TITLE = /ENTER\.+Play/;
+const downloads = path.join(work, 'downloads');
+
+const mode = (page) => page.evaluate(() => window.kelvaranPage.mode);
+const message = (page) => page.evaluate(() => document.getElementById('message').textContent);
+
+function table(name, score) {
+  const bytes = Buffer.alloc(360, 0x20);
+  for (let rank = 0; rank < 10; rank++) {
+    const at = rank * 36;
+    bytes.write(rank ? '<EMPTY>' : name, at, 'latin1');
+    bytes.write(rank ? '01/01/1980' : '12-24-2026', at + 20, 'latin1');
+    bytes.writeUInt16LE(rank ? 0 : 3, at + 30);
+    bytes.writeUInt32LE(rank ? 0 : score, at + 32);
+  }
+  return bytes;
+}
+
+async function downloaded(pattern) {
+  return pollUntil(`a download named like ${pattern}`, () => {
+    const found = fs.existsSync(downloads) && fs.readdirSync(downloads).find((name) => pattern.test(name));
+    return found ? fs.readFileSync(path.join(downloads, found)) : null;
+  });
+}
+
+async function main() {
+  const server = await serve(site);
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await launch_chromium();
+  try {
+    const session = await browser.target().createCDPSession();
+    await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+    const page = await browser.newPage();
+    await page.setViewport({width: 1000, height: 700});
+
+    for (const [query, width] of [['', '933px'], ['?integer-scale', '800px']]) {
+      await page.goto(address + query);
+      await screenShows(page, TITLE);
+      const shown = await page.evaluate(() => document.getElementById('canvas').style.width);
+      if (shown !== width) fail(`at 1000x700 with "${query}" the picture is ${shown} wide, not ${width}`);
+    }
+    console.log('ok: the picture fills 1000x700 at any factor, and by whole multiples with ?integer-scale');
+
+    await page.goto(address + '?seed=abc');
+    await pollUntil('the page saying why', () => page.evaluate(() => !document.getElementById('ended').hidden));
+    const said = await page.evaluate(() => document.getElementById('lines').textContent);
+    if (!/seed/.test(said)) fail(`a bad seed is explained as "${said}"`);
+    await page.click('#defaults');
+    await screenShows(page, TITLE);
+    if (new URL(page.url()).search !== '') fail(`the defaults start at ${page.url()}`);
+    console.log(`ok: a bad query is said on the page ("${said.split('\n')[0]}") and the defaults start the game`);
+
+    const file = await browser.newPage();
+    await file.goto('file://' + path.resolve(site, 'index.html'));
+    const notice = await file.evaluate(() => document.getElementById('file-notice').textContent);
+    if (!notice.includes('./play --web')) fail(`from file:// the page says "${notice}"`);
+    await file.close();
+    console.log('ok: opened as a file, the page says how to serve it');
+
+    await page.goto(address + '?seed=1366');
+    await screenShows(page, TITLE);
+    await page.keyboard.press('F12');
+    const png = await downloaded(/^kelvaran-\d{8}-\d{6}\.png$/);
+    if (png.readUInt32BE(16) !== 800 || png.readUInt32BE(20) !== 600) fail('the F12 picture is not 800x600');
+    console.log('ok: F12 saves the 800x600 picture as a download');
+
+    await page.keyboard.press('Enter');
+    await screenShows(page, /L E V E L {3}1[\s\S]*Press Enter to continue/);
+    await page.keyboard.press('Enter');
+    await pollUntil('the level 1 board', () => readBoard(page, 'exit'));
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await pollUntil('the hidden page paused', async () => (await mode(page)) === 'paused');
+    await page.bringToFront();
+    await other.close();
+    if ((await mode(page)) !== 'paused') fail('the level went on when the page came back');
+    await page.keyboard.press('Space');
+    await pollUntil('the level going on', async () => (await mode(page)) === 'board');
+    console.log('ok: a hidden page pauses the level as P does; a key goes on');
+    await page.keyboard.press('Escape');
+    await screenShows(page, TITLE);
+
+    const bad = path.join(work, 'bad.dat'), good = path.join(work, 'Scores.dat');
+    fs.writeFileSync(bad, table('Mallory', 5).subarray(0, 300));
+    fs.writeFileSync(good, table('Imported', 4321));
+    await (await page.$('#import-file')).uploadFile(bad);
+    await pollUntil('the import refused', async () => /not a high-score table/.test(await message(page)));
+    if (await page.evaluate(() => Module.kelvaranScoreFile.read() !== null)) fail('a refused import left a file');
+    console.log(`ok: a file that is no table is refused: "${await message(page)}"`);
+    await (await page.$('#import-file')).uploadFile(good);
+    await page.waitForNavigation();
+    await screenShows(page, TITLE);
+    await page.keyboard.press('h');
+    await screenShows(page, /Imported[\s\S]*4321/);
+    await page.keyboard.press('Escape');
+    await screenShows(page, TITLE);
+    await page.click('#export-scores');
+    const exported = await downloaded(/^Scores\.dat$/);
+    if (Buffer.compare(exported, fs.readFileSync(good)) !== 0) fail('the export is not the table imported');
+    console.log('ok: an imported table shows on the high-score screen and exports as the same 360 bytes');
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(work, {recursive: true, force: true});
+  }
+}
+
+main().then(() => console.log('ok: the page around the game'), (error) => {
+  console.error(`FAIL: ${error.message}`);
+  process.exit(1);
+});

@@ -1,0 +1,273 @@
+// The API a game client speaks, against the real server on SQLite.
+#include <chrono>
+#include <thread>
+
+#include "run_recorder.h"
+#include "server_fixture.h"
+
+namespace {
+
+// A first ticket is ranked and its run goes on the board with what the replay shows; a later
+// ticket is practice, kept but never ranked; a ticket takes one run.
+TEST_P(ServerTest, ARankedRunReachesBothBoardsAndAPracticeRunNeither) {
+    start();
+    ApiClient ann = player("Ann");
+    const Reply first = ann.ticket();
+    ASSERT_EQ(first.status, 201) << first.text;
+    EXPECT_TRUE(first.body["ranked"].get<bool>());
+    EXPECT_EQ(first.body["ticket"].get<std::string>().size(), 32u);
+    EXPECT_EQ(first.body["date"], ann.get("/api/daily").body["date"]);
+    EXPECT_EQ(first.body["closes"], ann.get("/api/daily").body["closes"]);
+    const Reply second = ann.ticket();
+    EXPECT_FALSE(second.body["ranked"].get<bool>());
+    EXPECT_EQ(second.body["seed"], first.body["seed"]);
+
+    const std::string& run = walked_game(day_seed_from(first));
+    const Reply ranked = ann.upload(first.body["ticket"], run);
+    ASSERT_EQ(ranked.status, 201) << ranked.text;
+    EXPECT_TRUE(ranked.body["ranked"].get<bool>());
+    EXPECT_EQ(ranked.body["rank"], 1);
+    EXPECT_GT(ranked.body["score"].get<int>(), 0);
+    EXPECT_EQ(ranked.body["level"], 2);
+    const std::string date = first.body["date"];
+    EXPECT_EQ(ranked.body["board"], "/board/" + date);
+    const std::string replay = ranked.body["replay"];
+
+    const Reply practice = ann.upload(second.body["ticket"], run);
+    ASSERT_EQ(practice.status, 201) << practice.text;
+    EXPECT_FALSE(practice.body["ranked"].get<bool>());
+    EXPECT_TRUE(practice.body["rank"].is_null());
+    EXPECT_EQ(ann.upload(first.body["ticket"], run).status, 409);
+
+    const Reply board = ann.get("/api/board?date=" + date);
+    ASSERT_EQ(board.status, 200);
+    ASSERT_EQ(board.body["entries"].size(), 1u);
+    const auto& entry = board.body["entries"][0];
+    EXPECT_EQ(entry["rank"], 1);
+    EXPECT_EQ(entry["name"], "Ann");
+    EXPECT_EQ(entry["score"], ranked.body["score"]);
+    EXPECT_EQ(entry["level"], 2);
+    EXPECT_EQ(entry["played_seconds"], ranked.body["played_seconds"]);
+    EXPECT_EQ(entry["recording"], replay);
+    EXPECT_FALSE(board.body.contains("seed")) << "today's seed comes only with a ticket";
+    EXPECT_EQ(ann.get("/api/board").body, board.body);
+    EXPECT_EQ(ann.get(replay).text, run);
+
+    for (const std::string& page : {std::string("/board"), "/board/" + date}) {
+        const Reply html = ann.get(page);
+        EXPECT_EQ(html.status, 200) << page;
+        EXPECT_NE(html.text.find("<td class=\"name\">Ann</td>"), std::string::npos) << page;
+        EXPECT_NE(html.text.find("href=\"/?replay=" + replay + "\""), std::string::npos) << page;
+        EXPECT_EQ(html.text.find("<script"), std::string::npos) << page;
+    }
+}
+
+// A past day's board publishes its seed, the same the server would have handed out that day.
+TEST_P(ServerTest, PastDaysPublishTheirSeedAndBadDatesAreRefused) {
+    start();
+    ApiClient client{server->port(), ""};
+    const Reply past = client.get("/api/board?date=2020-02-29");
+    ASSERT_EQ(past.status, 200);
+    EXPECT_TRUE(past.body["entries"].empty());
+    EXPECT_FALSE(past.body["seed"].get<std::string>().empty());
+    for (const char* date : {"2021-02-29", "2020-13-01", "20-01-01", "2020-1-01", "today", "2020-01-01x"}) {
+        const Reply bad = client.get(std::string("/api/board?date=") + date);
+        EXPECT_EQ(bad.status, 400) << date;
+        EXPECT_TRUE(bad.body["error"].is_string()) << date;
+        EXPECT_EQ(client.get(std::string("/board/") + date).status, 400) << date;
+    }
+    // The seed depends on the secret, kept over a restart.
+    start();
+    client.port = server->port();
+    EXPECT_EQ(client.get("/api/board?date=2020-02-29").body["seed"], past.body["seed"]);
+}
+
+TEST_P(ServerTest, NamesFollowTheNameEntryAndEveryBadBodyIsA400) {
+    start();
+    struct Case {
+        std::string body;
+        int status;
+        std::string name;  // kept, when made
+    };
+    const Case cases[] = {
+        {R"({"name": "  Ann  "})", 201, "Ann"},
+        {R"({"name": "Twenty characters ok"})", 201, "Twenty characters ok"},
+        {R"({"name": "<b>\"Al\" & 'Bo'</b>"})", 201, "<b>\"Al\" & 'Bo'</b>"},
+        {R"({"name": "Twenty-one characters"})", 400, ""},
+        {R"({"name": ""})", 400, ""},
+        {R"({"name": "   "})", 400, ""},
+        {R"({"name": "Z\u00fcrich"})", 400, ""},
+        {R"({"name": "tab\there"})", 400, ""},
+        {R"({"name": 5})", 400, ""},
+        {R"({"name": "Ann", "admin": true})", 400, ""},
+        {R"(["Ann"])", 400, ""},
+        {R"({"name": "Ann")", 400, ""},
+        {"", 400, ""},
+        {R"({"name": "Ann"} {})", 400, ""},
+    };
+    ApiClient client{server->port(), ""};
+    for (const Case& c : cases) {
+        const Reply reply = client.post_json("/api/players", c.body);
+        EXPECT_EQ(reply.status, c.status) << c.body << ": " << reply.text;
+        if (c.status == 201) {
+            EXPECT_EQ(reply.body["name"], c.name) << c.body;
+            EXPECT_EQ(reply.body["player"].get<std::string>().size(), 32u);
+        } else {
+            EXPECT_FALSE(reply.body["error"].get<std::string>().empty()) << c.body;
+        }
+    }
+}
+
+// A name with markup is shown as text on the HTML board and kept as it is in the JSON.
+TEST_P(ServerTest, NamesWithMarkupAreEscapedOnTheBoardPage) {
+    start();
+    ApiClient mallory = player("<script>x()</script>");
+    const Reply ticket = mallory.ticket();
+    ASSERT_EQ(mallory.upload(ticket.body["ticket"], walked_game(day_seed_from(ticket))).status, 201);
+    const std::string html = mallory.get("/board").text;
+    EXPECT_EQ(html.find("<script>x()"), std::string::npos);
+    EXPECT_NE(html.find("&lt;script&gt;x()&lt;/script&gt;"), std::string::npos);
+    EXPECT_EQ(mallory.get("/api/board").body["entries"][0]["name"], "<script>x()</script>");
+}
+
+// Every refusal answers why, in one line, and leaves the board and the ticket as they were.
+TEST_P(ServerTest, ForgedAndBrokenUploadsAreRefusedAndChangeNothing) {
+    start();
+    ApiClient ann = player("Ann");
+    ApiClient bob = player("Bob");
+    const Reply ticket = ann.ticket();
+    const std::string id = ticket.body["ticket"];
+    const uint64_t seed = day_seed_from(ticket);
+    const std::string& good = walked_game(seed);
+    const std::string higher_score = rewrite_recording(good, [](JournalRecord& r) {
+        if (r.kind == RecordKind::mark && r.sub == MARK_GAME_ENDS) r.number += 1000;
+        return true;
+    });
+    ASSERT_NE(higher_score, good);
+    struct Case {
+        const char* name;
+        const ApiClient* who;
+        std::string ticket;
+        std::string bytes;
+        int status;
+        const char* says;
+    };
+    ApiClient nobody{server->port(), ""};
+    ApiClient stranger{server->port(), std::string(32, 'a')};
+    const Case cases[] = {
+        {"no token", &nobody, id, good, 401, "token"},
+        {"unknown token", &stranger, id, good, 401, "not known"},
+        {"another's ticket", &bob, id, good, 403, "another player"},
+        {"no ticket", &ann, "", good, 400, "ticket"},
+        {"malformed ticket", &ann, "../../etc", good, 400, "ticket"},
+        {"unknown ticket", &ann, std::string(32, '0'), good, 404, "no such ticket"},
+        {"empty", &ann, id, "", 400, "no recording"},
+        {"score changed, CRC fixed", &ann, id, higher_score, 422, "final score"},
+        {"another seed", &ann, id, walked_game(seed + 1), 422, "this ticket's maze"},
+        {"cut short", &ann, id, good.substr(0, good.size() / 2), 422, ""},
+        {"not a recording", &ann, id, std::string(5000, 'x'), 422, "not a Kelvaran recording"},
+        {"deflate bomb", &ann, id, deflate_bomb(200u << 20), 422, ""},
+    };
+    for (const Case& c : cases) {
+        const Reply reply = c.who->upload(c.ticket, c.bytes);
+        EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.text;
+        ASSERT_TRUE(reply.body.is_object()) << c.name;
+        const std::string why = reply.body["error"];
+        EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
+        EXPECT_EQ(why.find('\n'), std::string::npos) << c.name;
+        EXPECT_NE(server->log().find(why), std::string::npos) << c.name << ": not in the log";
+    }
+    EXPECT_TRUE(ann.get("/api/board").body["entries"].empty());
+    const Reply genuine = ann.upload(id, good);
+    EXPECT_EQ(genuine.status, 201) << genuine.text;
+    EXPECT_EQ(genuine.body["rank"], 1);
+}
+
+// Bodies over the limits are refused from their length alone, before the server reads them; a
+// client that stops sending is dropped.
+TEST_P(ServerTest, BodiesOverTheLimitAre413AndSlowClientsAreDropped) {
+    start();
+    struct Case {
+        const char* path;
+        std::size_t length;
+        const char* status_line;
+    };
+    const Case cases[] = {
+        {"/api/runs?ticket=00000000000000000000000000000000", 3u << 20, "HTTP/1.1 413"},
+        {"/api/players", 5000, "HTTP/1.1 413"},
+        {"/api/daily/ticket", 1u << 30, "HTTP/1.1 413"},
+    };
+    for (const Case& c : cases) {
+        // Only the headers are sent: the answer comes without waiting for the body.
+        const std::string answer = raw_exchange(server->port(),
+                                                std::string("POST ") + c.path +
+                                                    " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                                                    "Content-Length: " +
+                                                    std::to_string(c.length) + "\r\n\r\n",
+                                                1);
+        EXPECT_EQ(answer.rfind(c.status_line, 0), 0u) << c.path << ": " << answer;
+        EXPECT_NE(answer.find("larger than"), std::string::npos) << c.path;
+    }
+    EXPECT_NE(server->log().find("413"), std::string::npos);
+
+    // A POST with no length has no body: answered at once, not after a timeout.
+    ApiClient ann = player("Ann");
+    const std::string ticket = raw_exchange(
+        server->port(), "POST /api/daily/ticket HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + ann.token + "\r\n\r\n",
+        1);
+    EXPECT_EQ(ticket.rfind("HTTP/1.1 201", 0), 0u) << ticket;
+    const std::string name = raw_exchange(server->port(), "POST /api/players HTTP/1.1\r\nHost: x\r\n\r\n", 1);
+    EXPECT_EQ(name.rfind("HTTP/1.1 411", 0), 0u) << name;
+
+    // Half a request line, then silence: the server hangs up after its read timeout.
+    const auto begun = std::chrono::steady_clock::now();
+    const std::string answer = raw_exchange(server->port(), "GET /api/dai", 30);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(15)) << answer;
+    ApiClient client{server->port(), ""};
+    EXPECT_EQ(client.get("/api/daily").status, 200);
+}
+
+TEST_P(ServerTest, APlayTimeLongerThanTheTicketHasExistedIsRefused) {
+    start({"--rate", "0", "--time-slack", "0"});
+    ApiClient ann = player("Ann");
+    const Reply ticket = ann.ticket();
+    const Reply reply = ann.upload(ticket.body["ticket"], walked_game(day_seed_from(ticket)));
+    EXPECT_EQ(reply.status, 422) << reply.text;
+    EXPECT_NE(reply.text.find("does not fit"), std::string::npos) << reply.text;
+}
+
+TEST_P(ServerTest, RateLimitsAnswer429WithRetryAfter) {
+    start({"--rate", "3", "--time-slack", "86400"});
+    ApiClient client{server->port(), ""};
+    for (const char* name : {"P1", "P2", "P3"}) EXPECT_EQ(client.new_player(name).status, 201);
+    const Reply limited = client.post_json("/api/players", R"({"name": "P4"})");
+    EXPECT_EQ(limited.status, 429);
+    EXPECT_GE(std::stoi(limited.retry_after), 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(client.ticket().status, 201);
+    EXPECT_EQ(client.ticket().status, 429);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(client.upload(std::string(32, '0'), "x").status, 429);
+    EXPECT_EQ(client.upload(std::string(32, '0'), "x").status, 429);
+}
+
+// --hide takes a run off the boards and its recording out of reach, while the server runs.
+TEST_P(ServerTest, HideTakesARunOffTheBoardsWithoutDeletingIt) {
+    start();
+    ApiClient ann = player("Ann");
+    const Reply ticket = ann.ticket();
+    const Reply run = ann.upload(ticket.body["ticket"], walked_game(day_seed_from(ticket)));
+    ASSERT_EQ(run.status, 201);
+    ASSERT_EQ(ann.get("/api/board").body["entries"].size(), 1u);
+    std::string output;
+    const std::string number = std::to_string(run.body["run"].get<int>());
+    EXPECT_EQ(run_server_command(with_store({"--data", (data / "state").string(), "--hide", number}), output), 0)
+        << output;
+    EXPECT_EQ(run_server_command(with_store({"--data", (data / "state").string(), "--hide", "999"}), output), 1);
+    EXPECT_NE(output.find("no run 999"), std::string::npos) << output;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_TRUE(ann.get("/api/board").body["entries"].empty());
+    EXPECT_EQ(ann.get("/board").text.find(">Ann<"), std::string::npos);
+    EXPECT_EQ(ann.get(run.body["replay"]).status, 404);
+    EXPECT_EQ(ann.upload(ticket.body["ticket"], walked_game(day_seed_from(ticket))).status, 409);
+}
+
+}  // namespace

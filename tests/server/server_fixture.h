@@ -1,0 +1,32 @@
+#pragma once
+// A fresh data folder and a real server per test, and the day's runs recorded once per process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server_process.h"
+
+// Each test runs against SQLite and against PostgreSQL (the parameter names which).
+class ServerTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // (Re)starts the server on the test's data folder with these options.
+    void start(const std::vector<std::string>& options = {"--rate", "0", "--time-slack", "86400"});
+    // The arguments with the test's store added.
+    std::vector<std::string> with_store(std::vector<std::string> args) const;
+    // A new player with a name, signed in.
+    ApiClient player(const std::string& name);
+    // The day's seed, as a ticket tells it.
+    uint64_t day_seed_from(const Reply& ticket) const { return std::stoull(ticket.body["seed"].get<std::string>()); }
+
+    std::filesystem::path data;
+    std::string database_url;  // "" for SQLite
+    std::unique_ptr<ServerProcess> server;
+};
+
+// One whole game walked through level 1 on the seed, recorded once and kept for the process.
+const std::string& walked_game(uint64_t seed);

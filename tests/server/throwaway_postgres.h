@@ -1,0 +1,8 @@
+#pragma once
+// A PostgreSQL cluster of the test's own in a temporary folder: a unix socket there, no TCP port.
+// As root it runs as nobody, since PostgreSQL refuses to run as root.
+#include <string>
+
+// The URL of a fresh, empty database in the process's cluster, started on first use; "" with the
+// reason in `error` when PostgreSQL cannot start here.
+std::string fresh_postgres_database(std::string& error);

@@ -1,0 +1,59 @@
+// A game controller through the Gamepad API, mapped as on the desktop: the D-pad or the left stick
+// holds the arrows, A is Enter, B or Back is Esc, and Start is Enter on a menu and P (held) on a
+// board. Pads are read once per animation frame while one is connected; only changes become keys.
+(() => {
+  'use strict';
+  const page = window.kelvaranPage;
+  // The stick reads as held past the first mark and let go only back inside the second, so a thumb
+  // resting near the edge does not flicker (the desktop's 16000 and 10000 of 32767).
+  const STICK_PRESS = 0.49, STICK_RELEASE = 0.31;
+  // The standard mapping's buttons: 0 A, 1 B, 8 Back, 9 Start, 12-15 the D-pad.
+  const A = 0, B = 1, BACK = 8, START = 9, UP = 12, DOWN = 13, LEFT = 14, RIGHT = 15;
+  let held = {};
+  let startCode = null;
+  let polling = false;
+
+  function stick(value, code, sign) {
+    const toward = value * sign;
+    return held[code] ? toward > STICK_RELEASE : toward > STICK_PRESS;
+  }
+
+  function wanted(pad, want) {
+    const pressed = (i) => pad.buttons[i] && pad.buttons[i].pressed;
+    const x = pad.axes[0] || 0, y = pad.axes[1] || 0;
+    if (pressed(LEFT) || stick(x, 'ArrowLeft', -1)) want.ArrowLeft = true;
+    if (pressed(RIGHT) || stick(x, 'ArrowRight', 1)) want.ArrowRight = true;
+    if (pressed(UP) || stick(y, 'ArrowUp', -1)) want.ArrowUp = true;
+    if (pressed(DOWN) || stick(y, 'ArrowDown', 1)) want.ArrowDown = true;
+    if (pressed(A)) want.Enter = true;
+    if (pressed(B) || pressed(BACK)) want.Escape = true;
+    if (pressed(START)) want.start = true;
+  }
+
+  function poll() {
+    const pads = navigator.getGamepads ? Array.from(navigator.getGamepads()).filter(Boolean) : [];
+    const want = {};
+    for (const pad of pads) wanted(pad, want);
+    // Start decides what it is when it goes down and stays that until it comes up.
+    if (want.start && !startCode) startCode = page.mode === 'board' ? 'KeyP' : 'Enter';
+    if (!want.start) startCode = null;
+    delete want.start;
+    if (startCode) want[startCode] = true;
+    for (const code of Object.keys(held))
+      if (!want[code]) page.keys.up(code);
+    for (const code of Object.keys(want))
+      if (!held[code]) page.keys.down(code);
+    held = want;
+    if (pads.length) {
+      requestAnimationFrame(poll);
+    } else {
+      polling = false;
+    }
+  }
+
+  addEventListener('gamepadconnected', () => {
+    if (polling) return;
+    polling = true;
+    requestAnimationFrame(poll);
+  });
+})();

@@ -1,0 +1,54 @@
+// While a level runs: the screen stays awake, leaving the page asks first, and a hidden page (another
+// tab, the home button, a call) pauses the level as P does. F12 saves the picture as a PNG download.
+(() => {
+  'use strict';
+  const page = window.kelvaranPage;
+  let wakeLock = null;
+
+  function keepAwake(on) {
+    if (on && !wakeLock && navigator.wakeLock && document.visibilityState === 'visible') {
+      wakeLock = navigator.wakeLock.request('screen').then((lock) => {
+        lock.addEventListener('release', () => (wakeLock = null));
+        return lock;
+      }, () => (wakeLock = null));
+    } else if (!on && wakeLock) {
+      const lock = wakeLock;
+      wakeLock = null;
+      lock.then((held) => held && held.release()).catch(() => {});
+    }
+  }
+
+  const inLevel = () => page.mode === 'board' || page.mode === 'paused';
+
+  addEventListener('kelvaran-mode', (e) => keepAwake(e.detail === 'board'));
+
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') {
+      // P held for a moment: the play loop pauses and waits for a key, as for a real P.
+      if (page.mode === 'board') page.keys.press('KeyP');
+    } else {
+      // The browser drops the lock when the page hides; a level still running takes it again.
+      keepAwake(page.mode === 'board');
+    }
+  });
+
+  addEventListener('beforeunload', (e) => {
+    if (!inLevel()) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
+
+  Module.onScreenshot = () => {
+    const two = (n) => String(n).padStart(2, '0'), now = new Date();
+    const stamp = `${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}-` +
+                  `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}`;
+    document.getElementById('canvas').toBlob((blob) => {
+      if (!blob) return;
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = `kelvaran-${stamp}.png`;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    }, 'image/png');
+  };
+})();

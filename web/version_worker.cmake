@@ -1,0 +1,21 @@
+# Writes the service worker with the list of the page's files and a version: the hash of them all.
+# cmake -DSITE=DIR -DTEMPLATE=sw.js -DOUT=DIR/sw.js -P version_worker.cmake
+set(files index.html kelvaran.js kelvaran.wasm pako.js layout.js touch.js gamepad.js level.js scores.js
+  manifest.webmanifest icon-48.png icon-192.png icon-512.png)
+set(hashes "")
+set(listed "")
+foreach(file ${files})
+  if(NOT EXISTS ${SITE}/${file})
+    message(FATAL_ERROR "the page has no ${file}")
+  endif()
+  file(SHA256 ${SITE}/${file} hash)
+  string(APPEND hashes ${hash})
+  string(APPEND listed "'${file}', ")
+endforeach()
+string(SHA256 version "${hashes}")
+string(SUBSTRING ${version} 0 16 version)
+file(READ ${TEMPLATE} worker)
+string(REPLACE "@KELVARAN_PAGE_VERSION@" ${version} worker "${worker}")
+string(REPLACE "@KELVARAN_PAGE_FILES@" "${listed}" worker "${worker}")
+file(WRITE ${OUT}.new "${worker}")
+file(RENAME ${OUT}.new ${OUT})
