@@ -198,6 +198,11 @@ async function replays(browser, title) {
                                          'Press Enter to continue']);
     if (native.status !== 0) fail(`replay_screen: ${native.stderr}`);
     await page.goto(`${address}?replay=whole-game.krec&speed=2`);
+    // The status line is the page's own, over the picture's foot: the canvas compared next never holds it.
+    await pollUntil('the replay status line', () => page.evaluate(() => {
+      const status = document.getElementById('replay-status');
+      return !status.hidden && /x2 .*game 1/.test(status.textContent);
+    }));
     await expectScreen(page, {name: 'replayed level-complete', ppm: want, text: native.stdout});
     const summary = nativeLines(folder, 'whole-game.krec')[0].replace(/ in [0-9.]+ s$/, '');
     const lines = await endedLines(page);

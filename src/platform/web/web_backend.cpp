@@ -34,6 +34,13 @@ EM_ASYNC_JS(void, web_reload_files, (), { await Module.kelvaran.reloadFiles(); }
 EM_JS(void, web_screen_mode, (const char* mode), {
     if (Module.onScreenMode) Module.onScreenMode(UTF8ToString(mode));
 });
+// A watched replay's status line: a line of the page over the picture's foot, never in the canvas.
+EM_JS(void, web_replay_status, (const char* line), {
+    const status = document.getElementById("replay-status");
+    if (!status) return;
+    status.textContent = UTF8ToString(line);
+    status.hidden = status.textContent.length == 0;
+});
 EM_JS(void, web_text_entry, (bool active, const char* shown), {
     if (Module.onTextEntry) Module.onTextEntry(active, UTF8ToString(shown));
 });
@@ -232,4 +239,4 @@ std::string backend_replay_wait(double clock_time) {
     return key;
 }
 
-void backend_replay_status(const std::string&) {}
+void backend_replay_status(const std::string& line) { web_replay_status(line.c_str()); }
