@@ -533,7 +533,6 @@ void journal_reset() {
     if (game_writer.file) std::fclose(game_writer.file);
     game_writer = Writer{};
     replay = Replay{};
-    asking_options = 0;
 }
 
 std::string replay_summary(const ReplayReport& report) {
