@@ -22,7 +22,10 @@ install -m 0644 "$SOURCE/data/server/kelvaran-server.service" "$root/lib/systemd
 gzip -9n <"$SOURCE/data/server/kelvaran-server.1" >"$root/usr/share/man/man1/kelvaran-server.1.gz"
 install -m 0644 "$BUILD/data/copyright" "$root/usr/share/doc/kelvaran-server/copyright"
 # The game's Debian changelog, made for this package and its maintainer.
-"$BUILD/data/kelvaran_release_notes" --debian "$SOURCE/CHANGELOG.md" "$VERSION" "$MAINTAINER" "$STAGE/changelog" >/dev/null
+# Dated as the game's own, which the build made from the same commit.
+built_on=$(date -u -d "$(sed -n 's/^ -- .*>  //p' "$BUILD/data/changelog" | head -n 1)" +%F)
+"$BUILD/tools/generators/make_release_notes" --debian "$SOURCE/CHANGELOG.md" "$VERSION" "$built_on" "$MAINTAINER" \
+    "$STAGE/changelog" >/dev/null
 sed '1s/^kelvaran /kelvaran-server /' "$STAGE/changelog" | gzip -9n >"$root/usr/share/doc/kelvaran-server/changelog.gz"
 # The page goes in when it has been built (cmake --preset web); the service serves it from there.
 if [ -f "$SOURCE/build/web/index.html" ]; then

@@ -227,17 +227,21 @@ async function replays(browser, title) {
     if (visit.status !== 0 || visit.report.result !== 'as_recorded' || visit.report.seed !== String(SEED))
       fail(`the visit's recording does not verify natively: ${JSON.stringify(visit.report)}`);
     console.log('ok: a visit recorded with ?record verifies natively');
-    // The page still plays: its button starts a game again, at the title.
-    await page.click('#again');
+    // The page still plays: its button starts a game again, at the title, in a fresh page (the old
+    // one's canvas still shows the title the visit ended on).
+    await Promise.all([page.waitForNavigation(), page.click('#again')]);
     await expectScreen(page, title);
     // A file dropped on the page is replayed as a fetched one is.
     const dropped = fs.readFileSync(path.join(folder, 'flipped.krec')).toString('base64');
+    // The page reads the file, then replays it in a fresh page: wait for that one, not the old.
+    const fresh = page.waitForNavigation();
     await page.evaluate((data) => {
       const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
       const transfer = new DataTransfer();
       transfer.items.add(new File([bytes], 'flipped.krec'));
       dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
     }, dropped);
+    await fresh;
     const said = await endedLines(page);
     if (said.join('\n') !== nativeLines(folder, 'flipped.krec').join('\n')) fail(`a dropped file: ${said}`);
     console.log('ok: a recording dropped on the page gets the same message; the page went on playing');
