@@ -5,6 +5,8 @@ set -u
 BUILD=$(readlink -f "$1")
 SOURCE=$(readlink -f "$2")
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kelvaran-server-package.XXXXXX")
+# lintian keeps its scratch files under TMPDIR: inside WORK, they go with it.
+export TMPDIR=$WORK
 server=
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$WORK"' EXIT
 fail() {
