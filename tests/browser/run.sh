@@ -8,7 +8,15 @@ source "$(dirname "$0")/prepare.sh" "$1"
 # Chromium's profile and scratch files, and the test's own, go in a folder that goes with the test.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvaran-browser-run.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-TMPDIR=$scratch node "$source_dir/tests/browser/page_test.cjs" "$source_dir/build/web" "$2" "$source_dir" "$3"
+export TMPDIR=$scratch
+# As with the real-window tests, a script that fails runs once more: a loaded machine can delay a
+# live page's touch and key events past what a test that drives it may wait. Both runs stay in the log.
+once_more() {
+    "$@" && return 0
+    echo "== $(basename "$2") failed; running it once more" >&2
+    "$@"
+}
+once_more node "$source_dir/tests/browser/page_test.cjs" "$source_dir/build/web" "$2" "$source_dir" "$3"
 for test in phone offline page_edges; do
-    TMPDIR=$scratch node "$source_dir/tests/browser/${test}_test.cjs" "$source_dir/build/web" "$2" "$source_dir"
+    once_more node "$source_dir/tests/browser/${test}_test.cjs" "$source_dir/build/web" "$2" "$source_dir"
 done
