@@ -151,6 +151,8 @@ expect_exit() {
 game_ended() { ! kill -0 "$GAME_PID" 2>/dev/null || [ "$(ps -o stat= -p "$GAME_PID" 2>/dev/null | cut -c1)" = Z ]; }
 
 window_size() { xwininfo -id "$WIN" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+# window_is WIDTHxHEIGHT: for poll_until, which must measure afresh on every try.
+window_is() { [ "$(window_size)" = "$1" ]; }
 
 # screen_shows PATTERN: the decoded window text matches the grep pattern.
 screen_shows() {

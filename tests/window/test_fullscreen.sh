@@ -6,7 +6,7 @@ golden title
 for size in 1024x768 1920x1080 2560x1440 1600x1200; do
     start_x "$size"
     start_game
-    poll_until test "$(window_size)" = "$size" || fail "the full-screen window is $(window_size) on a $size screen"
+    poll_until window_is "$size" || fail "the full-screen window is $(window_size) on a $size screen"
     expect_screen title root
     # Edges mixed by the sharp scale only: a smooth scale would blur several times as many pixels.
     read -r blended area < <(sed -E 's/.* blended ([0-9]+) of ([0-9]+).*/\1 \2/' "$WORK/shot.info")

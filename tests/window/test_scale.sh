@@ -24,10 +24,10 @@ while read -r screen args window multiple; do
     # shellcheck disable=SC2086
     start_game $args
     if [ "$window" = full ]; then
-        poll_until test "$(window_size)" = "$screen" || fail "$args: the window is $(window_size) on $screen"
+        poll_until window_is "$screen" || fail "$args: the window is $(window_size) on $screen"
         poll_until picture_shown root "$screen" "$multiple" || fail "$args on $screen: not the title at $multiple x"
     else
-        poll_until test "$(window_size)" = "$window" || fail "$args: the window is $(window_size), not $window"
+        poll_until window_is "$window" || fail "$args: the window is $(window_size), not $window"
         poll_until picture_shown window "$window" "$multiple" || fail "$args: not the title at $multiple x"
     fi
     echo "ok: $args on $screen: $window, the title at $multiple x"

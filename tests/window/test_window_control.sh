@@ -10,10 +10,10 @@ golden help F1
 start_game /W
 expect_screen title window
 press alt+Return
-poll_until test "$(window_size)" = 1024x768 || fail "Alt+Enter left the window at $(window_size)"
+poll_until window_is 1024x768 || fail "Alt+Enter left the window at $(window_size)"
 expect_screen title root
 press alt+Return
-poll_until test "$(window_size)" = 800x600 || fail "the second Alt+Enter left the window at $(window_size)"
+poll_until window_is 800x600 || fail "the second Alt+Enter left the window at $(window_size)"
 # Had the game seen Enter, a game would have begun instead of the title staying.
 expect_screen title window
 # A storm of 100 Alt+Enter 5 ms apart, then Alt let go before Enter while Enter is held into its
@@ -23,10 +23,10 @@ for _ in 1 2; do
     xdotool keydown alt keydown Return && sleep 0.2 && xdotool keyup alt && sleep 1 && xdotool keyup Return ||
         fail "xdotool Alt+Enter held"
 done
-poll_until test "$(window_size)" = 800x600 || fail "after the storm the window is $(window_size)"
+poll_until window_is 800x600 || fail "after the storm the window is $(window_size)"
 expect_screen title window
 xdotool windowsize "$WIN" 1000 700
-poll_until test "$(window_size)" = 1000x700 || fail "the window did not take the size 1000x700"
+poll_until window_is 1000x700 || fail "the window did not take the size 1000x700"
 expect_screen title window
 press Escape
 expect_exit 0
