@@ -1,6 +1,7 @@
 // The daily game against the real server on a loopback port: a game to game over sent and ranked,
 // a second one the same day practice, a run kept while the server is down and sent at the next
-// start, and --submit of an altered or other-seed recording refused.
+// start, --submit of an altered or other-seed recording refused, and the player's token kept out
+// of a whole-run recording.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -18,17 +19,22 @@
 #include "base/keys.h"
 #include "base/options.h"
 #include "base/settings.h"
+#include "base/version.h"
 #include "daily/daily_config.h"
 #include "daily/daily_game.h"
 #include "daily/kept_runs.h"
+#include "daily/player_token.h"
 #include "flow/run_game.h"
 #include "maze/daily_seeding.h"
 #include "maze/game_state.h"
 #include "platform/headless/headless.h"
 #include "platform/journal/journal.h"
+#include "platform/journal/recording_format.h"
 #include "score_fixtures.h"
 #include "scores/name_entry.h"
 #include "screen_reader.h"
+#include "shell/main_menu.h"
+#include "shell/play_back.h"
 #include "shell/start_up.h"
 
 #ifdef KELVARAN_SERVER_BINARY
@@ -241,6 +247,47 @@ TEST_F(DailyServerTest, SubmitOfAnAlteredOrOtherSeedRecordingIsRefusedWithTheSer
         EXPECT_EQ(server->board(today())["entries"].size(), 0u) << said;
     }
     EXPECT_TRUE(std::filesystem::exists(run)) << "a refusal of other files leaves the kept run";
+}
+
+// The token comes in twice in a run: the server's answer to a new player, and the settings file
+// the next daily game reads. The recording keeps zeros for both and still replays as it was.
+TEST_F(DailyServerTest, AWholeRunRecordingKeepsZerosForThePlayersTokenAndStillReplays) {
+    const std::filesystem::path recording = scores->root() / "run.krec";
+    headless_reset(4242);
+    DailyScript script;
+    int titles = 0;
+    headless_set_driver([&](HeadlessWait why) {
+        if (why != HeadlessWait::idle && row_has(27, "KELVARAN "))
+            return headless_press(titles++ < 2 ? "d" : "\x1b", headless_now() + 0.3);
+        script(why);
+    });
+    std::string error;
+    ASSERT_TRUE(sys_record_run(recording.string(), GAME_VERSION, "", error)) << error;
+    start_up();
+    main_menu();
+    journal_reset();
+    EXPECT_EQ(titles, 3);
+    const std::string token = load_daily_config().tokens[server->url()];
+    ASSERT_TRUE(is_player_token(token)) << token;
+    EXPECT_NE(script.before.find("A practice run"), std::string::npos) << "the second game used the kept token";
+
+    const std::vector<uint8_t> bytes = file_bytes(recording);
+    RecordingFile file;
+    ASSERT_TRUE(parse_recording(bytes.data(), bytes.size(), file, error)) << error;
+    RecordingCursor cursor{&file};
+    JournalRecord r;
+    int zeros = 0;
+    while (next_record(cursor, r)) {
+        EXPECT_EQ(r.text.find(token), std::string::npos) << "the token is in a record: " << r.text;
+        zeros += r.text.find('"' + std::string(token.size(), '0') + '"') != std::string::npos;
+    }
+    EXPECT_GE(zeros, 2) << "the answer to a new player and the settings file read";
+
+    headless_reset(777);
+    std::memset(last_name, 0, sizeof last_name);
+    daily_seeding = {};
+    const ReplayReport report = verify_recording(recording.filename().string(), bytes);
+    EXPECT_EQ(report.outcome, ReplayOutcome::as_recorded) << report.message;
 }
 
 }  // namespace

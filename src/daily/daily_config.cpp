@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "daily/player_token.h"
 #include "platform/platform.h"
 
 namespace {
@@ -39,14 +40,14 @@ DailyConfig load_daily_config() {
     const long length = sys_file_length(path);
     if (length <= 0 || static_cast<unsigned long>(length) > MAX_CONFIG_BYTES) return config;
     std::string bytes(static_cast<std::size_t>(length), '\0');
-    if (!sys_read_file(path, bytes.data(), bytes.size())) return config;
+    if (!sys_read_file(path, bytes.data(), bytes.size(), mask_config_tokens)) return config;
     const nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
     if (!json.is_object()) return config;
     config.server = text_field(json, "server");
     config.board_name = text_field(json, "name");
     if (const auto tokens = json.find("tokens"); tokens != json.end() && tokens->is_object())
         for (const auto& [server, token] : tokens->items())
-            if (token.is_string() && server.size() <= MAX_FIELD && token.get_ref<const std::string&>().size() <= 128)
+            if (token.is_string() && server.size() <= MAX_FIELD && is_player_token(token.get_ref<const std::string&>()))
                 config.tokens[server] = token.get<std::string>();
     return config;
 }

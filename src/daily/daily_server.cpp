@@ -3,6 +3,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "daily/player_token.h"
 #include "platform/platform.h"
 
 namespace {
@@ -51,13 +52,6 @@ ServerOutcome failure(const HttpAnswer& answer) {
 
 const ServerOutcome UNREADABLE{ServerReply::unreachable, "the server's answer cannot be read"};
 
-bool is_hex_token(const std::string& token) {
-    if (token.size() < 16 || token.size() > 128) return false;
-    for (char c : token)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
 bool is_date(const std::string& date) {
     if (date.size() != 10 || date[4] != '-' || date[7] != '-') return false;
     for (std::size_t i = 0; i < date.size(); ++i)
@@ -65,13 +59,15 @@ bool is_date(const std::string& date) {
     return true;
 }
 
-HttpAnswer post_json(const std::string& address, const std::string& token, const std::string& body) {
+HttpAnswer post_json(const std::string& address, const std::string& token, const std::string& body,
+                     SysSecretMask answer_mask = nullptr) {
     HttpRequest request;
     request.method = "POST";
     request.url = address;
     request.bearer = token;
     request.content_type = "application/json";
     request.body = body;
+    request.answer_mask = answer_mask;
     return sys_http(request);
 }
 
@@ -85,12 +81,13 @@ bool ticket_id_is_safe(const std::string& id) {
 }
 
 ServerOutcome register_player(const std::string& server, const std::string& name, std::string& token) {
-    const HttpAnswer answer = post_json(url(server, "/api/players"), "", nlohmann::json{{"name", name}}.dump());
+    const HttpAnswer answer =
+        post_json(url(server, "/api/players"), "", nlohmann::json{{"name", name}}.dump(), mask_player_answer);
     if (answer.status != 201) return failure(answer);
     const nlohmann::json json = answer_json(answer);
     if (!json.is_object() || !json.contains("player") || !json["player"].is_string()) return UNREADABLE;
     const std::string player = json["player"].get<std::string>();
-    if (!is_hex_token(player)) return UNREADABLE;
+    if (!is_player_token(player)) return UNREADABLE;
     token = player;
     return {ServerReply::done, ""};
 }

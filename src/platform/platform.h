@@ -116,8 +116,11 @@ void sys_release_signals();
 inline constexpr char SYS_PATH_SEPARATOR = '/';
 // Length of a regular file in bytes, readable or not; 0 when it is missing or not a regular file.
 long sys_file_length(const std::string& path);
-// Reads exactly size bytes from the start of the file; false if that is impossible.
-bool sys_read_file(const std::string& path, void* buffer, std::size_t size);
+// Overwrites, in place and keeping the length, what of a text no recording may keep (a token).
+using SysSecretMask = void (*)(std::string& text);
+// Reads exactly size bytes from the start of the file; false if that is impossible. A recording
+// keeps the bytes as `mask` leaves them, and a replay answers with those.
+bool sys_read_file(const std::string& path, void* buffer, std::size_t size, SysSecretMask mask = nullptr);
 // The options file: reads a whole file of at most max_size bytes into text and returns its length
 // as sys_file_length does; text is "" unless all of it was read. Journalled as those two calls.
 long sys_read_small_file(const std::string& path, std::size_t max_size, std::string& text);
@@ -155,7 +158,8 @@ struct HttpRequest {
     std::string bearer;  // the Authorization token; "" for none
     std::string content_type;
     std::string body;
-    std::string body_path;  // when set, the body is this file's bytes (at most 32 MiB)
+    std::string body_path;                // when set, the body is this file's bytes (at most 32 MiB)
+    SysSecretMask answer_mask = nullptr;  // what of the answer a recording may not keep
 };
 struct HttpAnswer {
     int status = 0;       // the HTTP status; 0 when no answer came (why, in one line, in body)

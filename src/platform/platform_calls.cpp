@@ -140,10 +140,10 @@ long sys_file_length(const std::string& path) {
     return length;
 }
 
-bool sys_read_file(const std::string& path, void* buffer, std::size_t size) {
+bool sys_read_file(const std::string& path, void* buffer, std::size_t size, SysSecretMask mask) {
     if (journal_answering()) return journal_answer_file_read(buffer, size);
     const bool ok = host_read_file(path, buffer, size);
-    journal_record_file_read(ok, buffer, size);
+    journal_record_file_read(ok, buffer, size, mask);
     return ok;
 }
 
@@ -195,7 +195,7 @@ HttpAnswer sys_http(const HttpRequest& request) {
         return answer;
     }
     answer = net_exchange(request);
-    journal_record_server(answer.status, answer.retry_after, answer.body);
+    journal_record_server(answer.status, answer.retry_after, answer.body, request.answer_mask);
     return answer;
 }
 

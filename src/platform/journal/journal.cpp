@@ -129,6 +129,15 @@ void predicted_all() {
         if (w->on) ++w->skip;
 }
 
+// The replay is answered with the masked text, so the mask must keep its length: a mask that
+// does not is a fault of the caller's, and the whole text is withheld instead.
+void masked(std::string& text, SysSecretMask mask) {
+    if (!mask || text.empty()) return;
+    const std::size_t size = text.size();
+    mask(text);
+    if (text.size() != size) text.assign(size, '*');
+}
+
 JournalRecord mark(uint8_t sub) {
     JournalRecord r;
     r.kind = RecordKind::mark;
@@ -361,12 +370,14 @@ void journal_record_file_length(long length) {
     put_all(r);
 }
 
-void journal_record_file_read(bool ok, const void* data, std::size_t size) {
+void journal_record_file_read(bool ok, const void* data, std::size_t size, SysSecretMask mask) {
+    if (!journal_recording()) return;
     JournalRecord r;
     r.kind = RecordKind::file;
     r.sub = FILE_READ;
     r.number = ok && size <= RECORDING_MAX_TEXT;
     if (r.number) r.text.assign(static_cast<const char*>(data), size);
+    masked(r.text, mask);
     put_all(r);
 }
 
@@ -376,13 +387,15 @@ void journal_record_seed(uint64_t seed) {
     put_all(r);
 }
 
-void journal_record_server(int status, int retry_after, const std::string& body) {
+void journal_record_server(int status, int retry_after, const std::string& body, SysSecretMask mask) {
+    if (!journal_recording()) return;
     JournalRecord r;
     r.kind = RecordKind::text;
     r.sub = TEXT_SERVER_ANSWER;
     r.number = static_cast<uint64_t>(std::clamp(status, 0, 999));
     r.number2 = static_cast<uint64_t>(std::max(retry_after, 0));
     r.text = body.substr(0, RECORDING_MAX_TEXT);
+    masked(r.text, mask);
     put_all(r);
 }
 

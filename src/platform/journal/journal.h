@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 // A replay or verify is running: the score folder is never written, no recording is made.
 bool journal_playing_back();
 // Answers come from the recording now (a recording of one game starts answering when it begins).
@@ -26,9 +28,9 @@ void journal_record_key(const std::string& key, double time);
 void journal_record_wait_any_key();
 void journal_record_date(const std::string& date);
 void journal_record_file_length(long length);
-void journal_record_file_read(bool ok, const void* data, std::size_t size);
+void journal_record_file_read(bool ok, const void* data, std::size_t size, SysSecretMask mask);
 void journal_record_seed(uint64_t seed);
-void journal_record_server(int status, int retry_after, const std::string& body);
+void journal_record_server(int status, int retry_after, const std::string& body, SysSecretMask mask);
 
 // Replaying: the recorded answer to each call. A call the recording does not answer ends the
 // replay (ReplayEnd, caught by sys_replay_run): as differing, with a line saying where, or as cut
