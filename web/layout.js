@@ -1,7 +1,8 @@
 // Where the 800x600 picture and the touch buttons go. The canvas's backing store stays 800x600;
 // the page scales it without blur. The picture takes the largest size that fits, in whole device
 // pixels (any factor, or whole multiples only with ?integer-scale), centred on black. With touch,
-// the buttons sit beside the picture in landscape and below it in portrait, never over it.
+// the buttons sit beside the picture in landscape and below it in portrait, never over it; so do
+// the scores' Export and Import buttons, with touch or without.
 (() => {
   'use strict';
   const page = window.kelvaranPage;
@@ -27,6 +28,11 @@
     element.style.height = height + 'px';
   }
 
+  // The scores' Export and Import buttons, never over the picture: side by side in TOOLS_ROW_WIDTH,
+  // or one above the other where a margin or column is narrower.
+  const tools = document.getElementById('scores-tools');
+  const TOOLS_HEIGHT = 32, TOOLS_ROW_WIDTH = 214, TOOLS_STACKED_HEIGHT = 60, TOOLS_STACKED_WIDTH = 120;
+
   page.layout = () => {
     const width = document.documentElement.clientWidth || innerWidth;
     const height = document.documentElement.clientHeight || innerHeight;
@@ -34,24 +40,36 @@
     controls.hidden = !buttons;
     let scale, left, top;
     if (!buttons) {
+      // The buttons' corner is in the margin when there is one; a window of the picture's own
+      // shape gives up a strip at the top for them.
       scale = fit(width, height);
+      const side = (width - 800 * scale) / 2, above = (height - 600 * scale) / 2;
+      const stacked = side < TOOLS_ROW_WIDTH && side >= TOOLS_STACKED_WIDTH;
+      const strip = side >= TOOLS_STACKED_WIDTH || above >= TOOLS_HEIGHT ? 0 : TOOLS_HEIGHT;
+      if (strip) scale = fit(width, Math.max(height - strip, 1));
       left = (width - 800 * scale) / 2;
-      top = (height - 600 * scale) / 2;
+      top = strip + (height - strip - 600 * scale) / 2;
+      const toolsWidth = stacked ? TOOLS_STACKED_WIDTH : TOOLS_ROW_WIDTH;
+      place(tools, width - toolsWidth, 0, toolsWidth, stacked ? TOOLS_STACKED_HEIGHT : TOOLS_HEIGHT);
     } else if (width >= height) {
-      // Landscape: the picture fills the height; the buttons take a column on its right.
+      // Landscape: the picture fills the height; the buttons take a column on its right, the
+      // scores' buttons at its top.
       scale = fit(Math.max(width - COLUMN, 1), height);
       left = (width - COLUMN - 800 * scale) / 2;
       top = (height - 600 * scale) / 2;
-      const right = left + 800 * scale;
-      place(controls, right, 0, width - right, height);
+      const right = left + 800 * scale, column = width - right;
+      const strip = column >= TOOLS_ROW_WIDTH ? TOOLS_HEIGHT : TOOLS_STACKED_HEIGHT;
+      place(tools, right, 0, column, strip);
+      place(controls, right, strip, column, height - strip);
       controls.style.flexDirection = 'column';
     } else {
-      // Portrait: the picture on top at full width, the buttons below.
-      scale = fit(width, Math.max(height - ROWS, 1));
+      // Portrait: the picture on top at full width, the scores' buttons under it, then the rest.
+      scale = fit(width, Math.max(height - ROWS - TOOLS_HEIGHT, 1));
       left = (width - 800 * scale) / 2;
       top = 0;
       const bottom = 600 * scale;
-      place(controls, 0, bottom, width, height - bottom);
+      place(tools, 0, bottom, width, TOOLS_HEIGHT);
+      place(controls, 0, bottom + TOOLS_HEIGHT, width, height - bottom - TOOLS_HEIGHT);
       controls.style.flexDirection = 'row';
     }
     const ratio = window.devicePixelRatio || 1;

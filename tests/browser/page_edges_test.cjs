@@ -48,7 +48,8 @@ async function main() {
     const page = await browser.newPage();
     await page.setViewport({width: 1000, height: 700});
 
-    for (const [query, width] of [['', '933px'], ['?integer-scale', '800px']]) {
+    // At any factor the picture leaves a strip for the scores' buttons; at 1 x they fit above it.
+    for (const [query, width] of [['', '890px'], ['?integer-scale', '800px']]) {
       await page.goto(address + query);
       await screenShows(page, TITLE);
       const shown = await page.evaluate(() => document.getElementById('canvas').style.width);

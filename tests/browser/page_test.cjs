@@ -268,11 +268,17 @@ async function main() {
     if ((await page.title()) !== 'Kelvaran') fail(`the page is titled ${await page.title()}`);
     await expectScreen(page, title);
     const layout = await page.evaluate(() => {
-      const canvas = document.getElementById('canvas');
-      return {width: canvas.width, height: canvas.height, css: canvas.style.width, focused: document.activeElement === canvas};
+      const canvas = document.getElementById('canvas'), picture = canvas.getBoundingClientRect();
+      const over = [...document.querySelectorAll('#scores-tools button')].some((button) => {
+        const r = button.getBoundingClientRect();
+        return r.left < picture.right && r.right > picture.left && r.top < picture.bottom && r.bottom > picture.top;
+      });
+      return {width: canvas.width, height: canvas.height, css: canvas.style.width, focused: document.activeElement === canvas,
+              over};
     });
-    // 1024x768 is 1.28 times the picture: it fills the page, at no whole multiple.
-    if (layout.width !== 800 || layout.height !== 600 || layout.css !== '1024px' || !layout.focused)
+    // 1024x768 has the picture's own shape, so it gives up a strip at the top for the scores'
+    // buttons: the picture is 736 high, at no whole multiple.
+    if (layout.width !== 800 || layout.height !== 600 || layout.css !== '981px' || !layout.focused || layout.over)
       fail(`the canvas is ${JSON.stringify(layout)}`);
     // Listening after the game does, this sees whether the game kept the page from acting on a key.
     await page.evaluate(() => {

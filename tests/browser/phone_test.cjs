@@ -3,7 +3,8 @@
 // drags; on level 2 the page's buttons pause and resume, the phone turns to portrait 390x844 in the
 // middle of the level, lives are lost to poison by drags, the name goes in through the page's text
 // field (DevTools text insertion) and is found on the high-score screen. The picture never lies
-// under the buttons and fills the height in landscape and the width in portrait. No console warnings.
+// under the buttons (the scores' Export and Import ones too) and fills the height in landscape and the
+// width in portrait. No console warnings.
 // Usage: node phone_test.cjs SITE_DIR TOOLS_DIR SOURCE_DIR (NODE_PATH finding puppeteer-core)
 'use strict';
 const fs = require('fs');
@@ -28,7 +29,9 @@ async function rects(page) {
       const r = element.getBoundingClientRect();
       return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height};
     };
-    const buttons = [...document.querySelectorAll('#controls button')].filter((b) => !b.hidden).map(box);
+    // The scores' Export and Import buttons too, on the screens that show them.
+    const tools = document.getElementById('scores-tools').hidden ? [] : [...document.querySelectorAll('#scores-tools button')];
+    const buttons = [...document.querySelectorAll('#controls button')].filter((b) => !b.hidden).concat(tools).map(box);
     return {canvas: box(document.getElementById('canvas')), buttons, scrolled: scrollX !== 0 || scrollY !== 0};
   });
 }
@@ -40,10 +43,11 @@ async function checkLayout(page, screen) {
   if (Math.abs(along) > 1 || Math.abs(canvas.width / canvas.height - 4 / 3) > 0.01)
     fail(`the picture is ${canvas.width}x${canvas.height} on a ${screen.width}x${screen.height} screen`);
   if (!buttons.length) fail('no buttons on a touch screen');
-  for (const b of buttons) {
-    const over = b.left < canvas.right && b.right > canvas.left && b.top < canvas.bottom && b.bottom > canvas.top;
-    if (over || b.right > screen.width + 1 || b.bottom > screen.height + 1 || b.left < 0 || b.top < 0)
+  const overlap = (a, b) => a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
+  for (const [i, b] of buttons.entries()) {
+    if (overlap(b, canvas) || b.right > screen.width + 1 || b.bottom > screen.height + 1 || b.left < 0 || b.top < 0)
       fail(`a button at ${JSON.stringify(b)} lies over the picture ${JSON.stringify(canvas)} or off screen`);
+    if (buttons.slice(0, i).some((other) => overlap(b, other))) fail(`buttons overlap at ${JSON.stringify(b)}`);
   }
   if (scrolled) fail('the page scrolled');
   return canvas;
@@ -160,6 +164,8 @@ async function main() {
     const table = await screenShows(page, new RegExp(NAME));
     if (!table.split('\n').some((line) => line.includes(NAME))) fail(`${NAME} is not on the high-score screen`);
     console.log(`ok: ${NAME} typed through the text field and found on the high-score screen`);
+    await checkLayout(page, PORTRAIT);
+    console.log('ok: in portrait the scores\' buttons lie between the picture and the others');
     if (complaints.length) fail(`the console complained:\n${complaints.join('\n')}`);
   } finally {
     await browser.close();
