@@ -38,17 +38,31 @@ constexpr uint64_t DAY_SEED = 0x1234567890ABCDEFull;
 
 bool row_has(int row, const char* text) { return screen_row(row).find(text) != std::string::npos; }
 
-// A loopback port nobody listens on: the server is down.
-int closed_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+// A loopback socket on a port of its own; its port.
+int bound_socket(int& fd) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t size = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
     return ntohs(address.sin_port);
+}
+
+// A loopback port nobody listens on: the server is down.
+int closed_port() {
+    int fd = -1;
+    const int port = bound_socket(fd);
+    ::close(fd);
+    return port;
+}
+
+// A server that takes connections and never answers, until `fd` is closed.
+int silent_port(int& fd) {
+    const int port = bound_socket(fd);
+    ::listen(fd, 8);
+    return port;
 }
 
 struct MazeSeen {
@@ -209,32 +223,52 @@ struct DownServerScript {
     }
 };
 
-TEST_F(DailyGameTest, WithTheServerDownTheGameSaysSoAndTheRunStillReplaysWithoutIt) {
-    const std::string server = "http://127.0.0.1:" + std::to_string(closed_port());
-    DailyConfig config;
-    config.server = server;
-    ASSERT_TRUE(save_daily_config(config));
-    const std::filesystem::path recording = scores->root() / "run.krec";
-    headless_reset(9);
-    DownServerScript script;
-    headless_set_driver([&script](HeadlessWait why) { script(why); });
-    std::string error;
-    ASSERT_TRUE(sys_record_run(recording.string(), GAME_VERSION, "", error)) << error;
-    start_up();
-    main_menu();
-    journal_reset();
-    EXPECT_EQ(script.names, 1);
-    EXPECT_EQ(script.offers, 1);
-    EXPECT_NE(script.offer_line.find("No daily maze today: no answer from the server"), std::string::npos)
-        << script.offer_line;
-    const DailyConfig kept = load_daily_config();
-    EXPECT_EQ(kept.board_name, "Ann Lee");
-    EXPECT_EQ(kept.server, server);
-    EXPECT_TRUE(kept.tokens.empty() || kept.tokens.begin()->second.empty());
+// A server down, and one that never answers until the player stops waiting with Esc.
+TEST_F(DailyGameTest, WithNoAnswerTheGameSaysWhyAndTheRunStillReplaysWithoutTheServer) {
+    int silent = -1;
+    const struct {
+        int port;
+        bool stop;
+        const char* says;
+    } cases[] = {{closed_port(), false, "No daily maze today: no answer from the server"},
+                 {silent_port(silent), true, "No daily maze today: you stopped waiting for the server"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        const std::string server = "http://127.0.0.1:" + std::to_string(c.port);
+        DailyConfig config;
+        config.server = server;
+        ASSERT_TRUE(save_daily_config(config));
+        const std::filesystem::path recording = scores->root() / "run.krec";
+        headless_reset(9);
+        DownServerScript script;
+        headless_set_driver([&script](HeadlessWait why) { script(why); });
+        std::string waiting_said;
+        headless_set_network_wait([&] {
+            waiting_said = screen_row(34) + "|" + screen_row(38);
+            return c.stop;
+        });
+        std::string error;
+        ASSERT_TRUE(sys_record_run(recording.string(), GAME_VERSION, "", error)) << error;
+        start_up();
+        main_menu();
+        journal_reset();
+        EXPECT_EQ(script.names, 1);
+        EXPECT_EQ(script.offers, 1);
+        EXPECT_NE(script.offer_line.find(c.says), std::string::npos) << script.offer_line;
+        if (c.stop) {
+            EXPECT_NE(waiting_said.find("Asking " + server), std::string::npos) << waiting_said;
+            EXPECT_NE(waiting_said.find("Esc stops waiting."), std::string::npos) << waiting_said;
+        }
+        const DailyConfig kept = load_daily_config();
+        EXPECT_EQ(kept.board_name, "Ann Lee");
+        EXPECT_EQ(kept.server, server);
+        EXPECT_TRUE(kept.tokens.empty());
 
-    // The replay gets the server's (lack of) answer from the recording, and the name from the file as it was read.
-    const ReplayReport report = check(recording);
-    EXPECT_EQ(report.outcome, ReplayOutcome::as_recorded) << report.message;
+        // The replay gets the server's (lack of) answer from the recording, and the name from the file as it was read.
+        const ReplayReport report = check(recording);
+        EXPECT_EQ(report.outcome, ReplayOutcome::as_recorded) << report.message;
+    }
+    ::close(silent);
 }
 
 TEST_F(DailyGameTest, SubmitNeedsTheTicketBesideTheRecordingAndKeepsTheRunWhenTheServerIsDown) {

@@ -430,6 +430,16 @@ Module.kelvaranFetch = async (method, url, bearer, type, body) => {
   if (type) headers['Content-Type'] = type;
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), 60000);
+  // Esc, from the keyboard or the page's button, stops the wait and goes no further, as on the desktop.
+  let stopped = false;
+  const stop = (event) => {
+    if (event.code !== 'Escape') return;
+    event.stopImmediatePropagation();
+    event.preventDefault();
+    stopped = true;
+    controller.abort();
+  };
+  addEventListener('keydown', stop, true);
   try {
     const response = await fetch(url, {
       method,
@@ -443,8 +453,9 @@ Module.kelvaranFetch = async (method, url, bearer, type, body) => {
     const retry = parseInt(response.headers.get('Retry-After') || '0', 10) || 0;
     return response.status + ' ' + retry + '\n' + text;
   } catch (error) {
-    return '0 0\nno answer from the server: ' + error.message;
+    return '0 0\n' + (stopped ? 'you stopped waiting for the server' : 'no answer from the server: ' + error.message);
   } finally {
     clearTimeout(timer);
+    removeEventListener('keydown', stop, true);
   }
 };

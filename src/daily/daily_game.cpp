@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr const char* WAIT_HINT = "Esc stops waiting.";
+
 void daily_heading() {
     sys_clear_screen();
     sys_set_colors(COLOR_CYAN, COLOR_BLACK);
@@ -63,6 +65,7 @@ void ticket_screen(const DailyTicket& ticket) {
 void result_screen(const std::string& server, const DailyTicket& ticket) {
     daily_heading();
     say(34, "Sending the run to the server...");
+    say(38, WAIT_HINT);
     const std::string recording = score_directory() + SYS_PATH_SEPARATOR + LAST_GAME_FILE_NAME;
     const DailyConfig config = load_daily_config();
     const auto token = config.tokens.find(server);
@@ -104,6 +107,7 @@ void daily_game() {
     const std::string server = config.server;
     daily_heading();
     say(34, "Asking " + server + " for today's maze...");
+    say(38, WAIT_HINT);
     std::string& token = config.tokens[server];
     DailyTicket ticket;
     ServerOutcome taken{ServerReply::refused, "", 401};

@@ -27,3 +27,7 @@ std::string backend_replay_wait(double clock_time);
 // A replay being watched: the status line shown under or over the picture, never drawn into the
 // framebuffer (so no screenshot and no check sees it).
 void backend_replay_status(const std::string& line);
+// A request to the server is under way (asked about once a second, or more often while data
+// moves): the window keeps answering and shows what was drawn. True when the player asks to
+// stop waiting (Esc, which goes no further, or the close button, whose event still ends the game).
+bool backend_network_wait();

@@ -194,7 +194,7 @@ HttpAnswer sys_http(const HttpRequest& request) {
         answer.body = "no server in a replay";
         return answer;
     }
-    answer = net_exchange(request);
+    answer = net_exchange(request, backend_network_wait);
     journal_record_server(answer.status, answer.retry_after, answer.body, request.answer_mask);
     return answer;
 }

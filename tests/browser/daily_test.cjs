@@ -1,11 +1,13 @@
 // The page served by the real kelvaran-server on a loopback port, in headless Chromium: D on the
 // title asks the board name once, the page takes the day's ticket from the server that served it,
 // plays, sends its recording and shows the rank, and the run is on /api/board; the next D
-// remembers the name and says the run is practice.
+// remembers the name and says the run is practice. Against a server that never answers, Esc stops
+// the wait and goes no further.
 // Usage: node daily_test.cjs SITE_DIR TOOLS_DIR SERVER_BINARY (NODE_PATH finding puppeteer-core)
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
+const net = require('net');
 const os = require('os');
 const path = require('path');
 const {launch_chromium} = require('./chromium.cjs');
@@ -92,6 +94,22 @@ async function main() {
     await page.keyboard.press('d');
     await screenShows(page, /A practice run/);
     console.log('ok: the second daily of the day is practice, and the name was not asked again');
+
+    const silent = net.createServer(() => {});
+    await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+    try {
+      await page.goto(`${address}/?server=http://127.0.0.1:${silent.address().port}`);
+      await screenShows(page, /ENTER\.+Play/);
+      await page.keyboard.press('d');
+      await screenShows(page, /Asking http:\/\/127\.0\.0\.1:\d+ for today's maze[\s\S]*Esc stops waiting\./);
+      await page.keyboard.press('Escape');
+      await screenShows(page, /you stopped waiting for the server/, 5000);
+      await sleep(500);
+      if (!/Press Enter for a normal game/.test(await screenText(page))) fail('the Esc that stopped the wait went on');
+      console.log('ok: Esc stopped the wait on a server that never answers, and went no further');
+    } finally {
+      silent.close();
+    }
   } finally {
     await browser.close();
     server.kill('SIGTERM');

@@ -42,6 +42,8 @@ void headless_set_held(int scan_code, bool down);
 void headless_set_driver(std::function<void(HeadlessWait)> driver);
 // Called at each clock reading, and in a replay at each answer it paces: where a replay shows the same frames.
 void headless_set_frame_watch(std::function<void()> watch);
+// Called while a request to the server is awaited; true stops the wait, as Esc does.
+void headless_set_network_wait(std::function<bool()> wait);
 // Scripted events not yet delivered.
 std::size_t headless_pending_events();
 // Keys waiting in the queue.

@@ -36,6 +36,7 @@ uint64_t polls_since_move = 0;
 std::function<void(HeadlessWait)> driver;
 std::function<void()> frame_watch;
 bool screen_open = false, pointer_hidden = false, icon_set = false;
+std::function<bool()> network_wait;
 bool text_entry_active = false;
 std::string text_entry_shown;
 int window_scales = 6;
@@ -124,6 +125,7 @@ void headless_reset(uint64_t seed) {
     std::fill(std::begin(held), std::end(held), false);
     polls_since_move = 0;
     driver = nullptr;
+    network_wait = nullptr;
     frame_watch = nullptr;
     screen_open = pointer_hidden = icon_set = text_entry_active = false;
     text_entry_shown.clear();
@@ -160,6 +162,8 @@ void headless_set_held(int scan_code, bool down) {
 }
 
 void headless_set_driver(std::function<void(HeadlessWait)> d) { driver = std::move(d); }
+
+void headless_set_network_wait(std::function<bool()> wait) { network_wait = std::move(wait); }
 
 void headless_set_frame_watch(std::function<void()> watch) { frame_watch = std::move(watch); }
 
@@ -241,5 +245,8 @@ std::string backend_replay_wait(double clock_time) {
 }
 
 void backend_replay_status(const std::string& line) { replay_status = line; }
+
+// The request runs on the real network, so no virtual time passes meanwhile.
+bool backend_network_wait() { return network_wait && network_wait(); }
 
 const std::string& headless_replay_status() { return replay_status; }

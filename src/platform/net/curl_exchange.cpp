@@ -50,9 +50,18 @@ HttpAnswer no_answer(std::string why) {
     return answer;
 }
 
+// libcurl's progress call, the one way into a transfer it runs: non-zero ends the transfer.
+struct Waiting {
+    bool (*stop)();
+};
+int keep_waiting(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const Waiting* waiting = static_cast<const Waiting*>(user);
+    return waiting->stop && waiting->stop() ? 1 : 0;
+}
+
 }  // namespace
 
-HttpAnswer net_exchange(const HttpRequest& request) {
+HttpAnswer net_exchange(const HttpRequest& request, bool (*stop_waiting)()) {
     static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!ready) return no_answer("the network library could not start");
     std::string upload = request.body;
@@ -88,6 +97,10 @@ HttpAnswer net_exchange(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, take_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &received);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "kelvaran");
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, keep_waiting);
+    Waiting waiting{stop_waiting};
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &waiting);
     if (request.method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, upload.data());
@@ -99,6 +112,7 @@ HttpAnswer net_exchange(const HttpRequest& request) {
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     if (received.too_long) return no_answer("the server's answer is too long");
+    if (result == CURLE_ABORTED_BY_CALLBACK) return no_answer("you stopped waiting for the server");
     if (result != CURLE_OK)
         return no_answer(std::string("no answer from the server: ") + (error[0] ? error : curl_easy_strerror(result)));
     HttpAnswer answer;

@@ -23,3 +23,4 @@ void backend_idle_until(double) {}
 double backend_clock() { return clock_base() + monotonic_seconds(); }
 std::string backend_replay_wait(double) { return ""; }
 void backend_replay_status(const std::string&) {}
+bool backend_network_wait() { return false; }

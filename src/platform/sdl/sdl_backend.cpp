@@ -269,6 +269,23 @@ std::string backend_replay_wait(double clock_time) {
     return key;
 }
 
+bool backend_network_wait() {
+    if (!window) return false;
+    SDL_PumpEvents();
+    present_if_due(monotonic_seconds(), true);
+    // Esc is taken out of the queue, down and up, so it reaches nothing after; the close button's
+    // event stays for the game, which ends once the request has stopped.
+    bool stop = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+    SDL_FilterEvents(
+        [](void* user, SDL_Event* e) {
+            if ((e->type != SDL_KEYDOWN && e->type != SDL_KEYUP) || e->key.keysym.sym != SDLK_ESCAPE) return 1;
+            if (e->type == SDL_KEYDOWN) *static_cast<bool*>(user) = true;
+            return 0;
+        },
+        &stop);
+    return stop;
+}
+
 void backend_replay_status(const std::string& line) {
     if (window) present_set_overlay(line);
 }

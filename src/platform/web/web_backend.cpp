@@ -240,3 +240,9 @@ std::string backend_replay_wait(double clock_time) {
 }
 
 void backend_replay_status(const std::string& line) { web_replay_status(line.c_str()); }
+// What was drawn is shown; fetch is then awaited without blocking the page, and Esc stops it
+// there (web/pre.js).
+bool backend_network_wait() {
+    service();
+    return false;
+}

@@ -31,7 +31,9 @@ EM_JS(int, web_origin, (char* out, int out_size), {
 });
 // clang-format on
 
-HttpAnswer net_exchange(const HttpRequest& request) {
+// The page stays live while fetch is awaited, so the backend is asked once, to show what was drawn;
+// pre.js stops the fetch on Esc.
+HttpAnswer net_exchange(const HttpRequest& request, bool (*stop_waiting)()) {
     HttpAnswer answer;
     std::string upload = request.body;
     if (!request.body_path.empty()) {
@@ -43,6 +45,10 @@ HttpAnswer net_exchange(const HttpRequest& request) {
             answer.body = "cannot read " + request.body_path;
             return answer;
         }
+    }
+    if (stop_waiting && stop_waiting()) {
+        answer.body = "you stopped waiting for the server";
+        return answer;
     }
     std::vector<char> out(SYS_HTTP_MAX_ANSWER + 64);
     const int needed = web_fetch(request.method.c_str(), request.url.c_str(), request.bearer.c_str(),
