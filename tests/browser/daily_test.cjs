@@ -103,7 +103,7 @@ async function main() {
       await page.keyboard.press('d');
       await screenShows(page, /Asking http:\/\/127\.0\.0\.1:\d+ for today's maze[\s\S]*Esc stops waiting\./);
       await page.keyboard.press('Escape');
-      await screenShows(page, /you stopped waiting for the server/, 5000);
+      await screenShows(page, /you stopped waiting for the server/);
       await sleep(500);
       if (!/Press Enter for a normal game/.test(await screenText(page))) fail('the Esc that stopped the wait went on');
       console.log('ok: Esc stopped the wait on a server that never answers, and went no further');
