@@ -376,10 +376,16 @@ Module.preRun = [].concat(Module.preRun || [], () => {
   FS.mkdirTree(home);
   FS.mount(IDBFS, {}, home);
   addRunDependency('kelvaran-scores');
-  FS.syncfs(true, (error) => {
-    if (error) console.warn('Kelvaran: no stored high scores can be read:', error);
+  const loaded = () => {
     Module.kelvaran.recordings.showButtons();
     removeRunDependency('kelvaran-scores');
+  };
+  FS.syncfs(true, (error) => {
+    if (!error) return loaded();
+    // One record the page cannot read (another program's) ends the whole load at once, with the
+    // rest still on its way: every file that can be read is read in, one by one, before the game starts.
+    console.warn('Kelvaran: a stored record cannot be read; reading the others one by one:', error);
+    Module.kelvaran.reloadFiles().then(loaded, loaded);
   });
   if (Module.replaySource) Module.kelvaran.recordings.fetchReplay(Module.replaySource);
   // main resumed from a wait returns into no caller that ends the program: end it here.

@@ -114,6 +114,30 @@ async function main() {
     const exported = await downloaded(/^Scores\.dat$/);
     if (Buffer.compare(exported, fs.readFileSync(good)) !== 0) fail('the export is not the table imported');
     console.log('ok: an imported table shows on the high-score screen and exports as the same 360 bytes');
+
+    // A record no file of the page's could be (another program's, in the page's own database) is
+    // passed over: the scores load beside it, and the stores that follow keep them. Its name sorts
+    // first, so the load meets it before the scores.
+    await page.evaluate(() => new Promise((resolve, reject) => {
+      const opening = indexedDB.open(Module.kelvaran.home);
+      opening.onerror = () => reject(opening.error);
+      opening.onsuccess = () => {
+        const db = opening.result, writing = db.transaction(['FILE_DATA'], 'readwrite');
+        writing.objectStore('FILE_DATA').put({timestamp: new Date(), mode: 0o100644, contents: {not: 'bytes'}},
+                                             Module.kelvaran.home + '/!stranger');
+        writing.oncomplete = () => (db.close(), resolve());
+        writing.onerror = () => reject(writing.error);
+      };
+    }));
+    for (const load of ['first', 'second']) {
+      await page.reload();
+      await screenShows(page, TITLE);
+      await page.keyboard.press('h');
+      await screenShows(page, /Imported[\s\S]*4321/);
+      await page.keyboard.press('Escape');
+      await screenShows(page, TITLE);
+      console.log(`ok: beside a stranger's record in the page's database, the ${load} load has the scores`);
+    }
   } finally {
     await browser.close();
     server.close();
