@@ -271,15 +271,20 @@ std::string backend_replay_wait(double clock_time) {
 
 bool backend_network_wait() {
     if (!window) return false;
+    virtual_pad_poll();
     SDL_PumpEvents();
     present_if_due(monotonic_seconds(), true);
-    // Esc is taken out of the queue, down and up, so it reaches nothing after; the close button's
-    // event stays for the game, which ends once the request has stopped.
+    // Esc (or a controller's B or Back) is taken out of the queue, so it reaches nothing after; the
+    // close button's event stays for the game, which ends once the request has stopped.
     bool stop = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
     SDL_FilterEvents(
         [](void* user, SDL_Event* e) {
-            if ((e->type != SDL_KEYDOWN && e->type != SDL_KEYUP) || e->key.keysym.sym != SDLK_ESCAPE) return 1;
-            if (e->type == SDL_KEYDOWN) *static_cast<bool*>(user) = true;
+            const bool key = (e->type == SDL_KEYDOWN || e->type == SDL_KEYUP) && e->key.keysym.sym == SDLK_ESCAPE;
+            const bool button =
+                e->type == SDL_CONTROLLERBUTTONDOWN &&
+                (e->cbutton.button == SDL_CONTROLLER_BUTTON_B || e->cbutton.button == SDL_CONTROLLER_BUTTON_BACK);
+            if (!key && !button) return 1;
+            if (e->type != SDL_KEYUP) *static_cast<bool*>(user) = true;
             return 0;
         },
         &stop);
