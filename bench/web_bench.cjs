@@ -11,15 +11,16 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const HZ = 100;  // USER_HZ: /proc's clock ticks on Linux
 
-// Clock ticks used so far by each kind of the browser's processes (renderer, GPU, browser, ...).
-function ticksByKind(root) {
-  const kinds = {};
+// Clock ticks used so far by each of the browser's processes, with its kind (renderer, GPU,
+// browser, ...).
+function ticksByProcess(root) {
+  const processes = {};
   const visit = (pid) => {
     try {
       const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const type = (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--type=([a-z-]+)/) || [, 'browser'])[1];
-      kinds[type] = (kinds[type] || 0) + Number(fields[11]) + Number(fields[12]);
+      const kind = (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--type=([a-z-]+)/) || [, 'browser'])[1];
+      processes[pid] = {kind, ticks: Number(fields[11]) + Number(fields[12])};
       for (const task of fs.readdirSync(`/proc/${pid}/task`))
         for (const child of fs.readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' '))
           if (child.trim()) visit(child.trim());
@@ -28,30 +29,34 @@ function ticksByKind(root) {
     }
   };
   visit(root);
+  return processes;
+}
+
+// CPU % of one core by kind over the seconds. Each process counts from its own earlier reading, so
+// one that ended meanwhile (a page's renderer after a navigation) takes nothing away.
+async function cpuByKind(pid, seconds) {
+  const before = ticksByProcess(pid);
+  await sleep(seconds * 1000);
+  const after = ticksByProcess(pid), kinds = {};
+  for (const [id, {kind, ticks}] of Object.entries(after))
+    kinds[kind] = (kinds[kind] || 0) + (ticks - (before[id] ? before[id].ticks : 0)) * 100 / HZ / seconds;
   return kinds;
 }
 
 // CPU % of one core over the seconds, in all and by kind of process.
 async function cpuSplit(pid, seconds) {
-  const before = ticksByKind(pid);
-  await sleep(seconds * 1000);
-  const after = ticksByKind(pid), parts = [];
+  const kinds = await cpuByKind(pid, seconds), parts = [];
   let all = 0;
-  for (const kind of Object.keys(after)) {
-    const used = (after[kind] - (before[kind] || 0)) * 100 / HZ / seconds;
+  for (const [kind, used] of Object.entries(kinds)) {
     all += used;
     if (used > 0) parts.push(`${kind} ${used.toFixed(1)}`);
   }
   return `${all.toFixed(1)} % of one core (${parts.join(', ')})`;
 }
 
-// Clock ticks used so far by the browser and every process under it.
-const treeTicks = (root) => Object.values(ticksByKind(root)).reduce((a, b) => a + b, 0);
-
 async function cpuPercent(pid, seconds) {
-  const before = treeTicks(pid);
-  await sleep(seconds * 1000);
-  return ((treeTicks(pid) - before) * 100 / HZ / seconds).toFixed(1);
+  const kinds = await cpuByKind(pid, seconds);
+  return Object.values(kinds).reduce((a, b) => a + b, 0).toFixed(1);
 }
 
 // Records when each key went down and when each frame was drawn, on the page's own clock.
@@ -198,6 +203,8 @@ async function main() {
   const browser = await launch_chromium();
   try {
     const page = await browser.newPage();
+    // Leaving a running level asks first; the bench moves on from one mid-level.
+    page.on('dialog', (dialog) => dialog.accept());
     await page.setViewport({width: 1024, height: 768});
     await page.evaluateOnNewDocument(instrument);
     const loads = [];
