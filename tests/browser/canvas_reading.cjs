@@ -171,6 +171,21 @@ function reading(tools, work) {
       if (target === 'exit' && board.remaining[0] === 1) expectedTrail = board.trail[0] + board.new[0];
       last = {x, y, dir, steps};
       await hold(dir, steps * 100);
+      await comeToRest(page, target);
+    }
+  }
+
+  // On a loaded machine the page may take the end of a hold a movement step late, and that step
+  // then lands after the next reading: the next run is planned once two readings agree.
+  async function comeToRest(page, target) {
+    let before = null;
+    for (let i = 0; i < 20; i++) {
+      await sleep(150);
+      const board = await readBoard(page, target);
+      if (!board || board.unreadable) return;
+      const at = board.player.join();
+      if (at === before) return;
+      before = at;
     }
   }
 
