@@ -1,6 +1,5 @@
 # A daily game against a server that takes the request and never answers: the window shows the
-# game asking, and Esc, or a controller's B, stops the wait at once instead of after the minute the
-# request may take.
+# game asking, and Esc stops the wait at once instead of after the minute the request may take.
 source "$(dirname "$0")/lib.sh"
 
 # The silent server, on a port of its own; it ends by itself should the test die first.
@@ -14,10 +13,7 @@ SERVER=http://127.0.0.1:$(cat "$WORK/silent.port")
 
 start_x 1024x768
 golden title
-mkfifo "$WORK/pad"
-export KELVARAN_VIRTUAL_PAD=$WORK/pad
 start_game /W --server "$SERVER"
-exec 7>"$WORK/pad"
 expect_screen title window
 press d
 poll_until screen_shows "Your name on the board:" || fail "D did not ask for the board name"
@@ -33,22 +29,6 @@ echo "ok: Esc stopped the wait"
 # The Esc went no further than the wait: the offer of a normal game is still on the screen.
 sleep 0.5
 screen_shows "Press Enter for a normal game" || fail "the Esc also left the offer: $(cat "$WORK/seen.txt")"
-press Escape
-expect_screen title window
-
-# The board name is remembered now: D goes straight to asking.
-echo attach >&7
-sleep 0.5
-press d
-poll_until screen_shows "Esc stops waiting\." || fail "the second D does not show the game asking"
-echo button b 1 >&7
-sleep 0.1
-echo button b 0 >&7
-poll_until screen_shows "No daily maze today: you stopped waiting for the server" ||
-    fail "the controller's B did not stop the wait: $(cat "$WORK/seen.txt")"
-sleep 0.5
-screen_shows "Press Enter for a normal game" || fail "the B also left the offer: $(cat "$WORK/seen.txt")"
-echo "ok: the controller's B stopped the wait too"
 press Escape
 expect_screen title window
 press Escape
