@@ -38,6 +38,15 @@ async function downloaded(pattern) {
   });
 }
 
+// From the title, the high-score screen holds the imported table; back to the title.
+async function showsImportedTable(page) {
+  await screenShows(page, TITLE);
+  await page.keyboard.press('h');
+  await screenShows(page, /Imported[\s\S]*4321/);
+  await page.keyboard.press('Escape');
+  await screenShows(page, TITLE);
+}
+
 async function main() {
   const server = await serve(site);
   const address = `http://127.0.0.1:${server.address().port}/`;
@@ -105,11 +114,7 @@ async function main() {
     console.log(`ok: a file that is no table is refused: "${await message(page)}"`);
     await (await page.$('#import-file')).uploadFile(good);
     await page.waitForNavigation();
-    await screenShows(page, TITLE);
-    await page.keyboard.press('h');
-    await screenShows(page, /Imported[\s\S]*4321/);
-    await page.keyboard.press('Escape');
-    await screenShows(page, TITLE);
+    await showsImportedTable(page);
     await page.click('#export-scores');
     const exported = await downloaded(/^Scores\.dat$/);
     if (Buffer.compare(exported, fs.readFileSync(good)) !== 0) fail('the export is not the table imported');
@@ -131,11 +136,7 @@ async function main() {
     }));
     for (const load of ['first', 'second']) {
       await page.reload();
-      await screenShows(page, TITLE);
-      await page.keyboard.press('h');
-      await screenShows(page, /Imported[\s\S]*4321/);
-      await page.keyboard.press('Escape');
-      await screenShows(page, TITLE);
+      await showsImportedTable(page);
       console.log(`ok: beside a stranger's record in the page's database, the ${load} load has the scores`);
     }
   } finally {
