@@ -1,6 +1,9 @@
 // A game controller through the Gamepad API, mapped as on the desktop: the D-pad or the left stick
 // holds the arrows, A is Enter, B or Back is Esc, and Start is Enter on a menu and P (held) on a
 // board. Pads are read once per animation frame while one is connected; only changes become keys.
+// Listening for a pad costs the browser a polling thread even with none, so the page listens only
+// where a pad's first press can come, a menu or the pause, for LISTEN_MS after it shows and after
+// each key or touch there.
 (() => {
   'use strict';
   const page = window.kelvaranPage;
@@ -12,6 +15,8 @@
   let held = {};
   let startCode = null;
   let polling = false;
+  const LISTEN_MS = 30000;
+  let listening = false, quiet = 0;
 
   function stick(value, code, sign) {
     const toward = value * sign;
@@ -51,9 +56,30 @@
     }
   }
 
-  addEventListener('gamepadconnected', () => {
+  function connected() {
     if (polling) return;
     polling = true;
     requestAnimationFrame(poll);
-  });
+  }
+
+  function listen(on) {
+    if (on === listening) return;
+    listening = on;
+    if (on) addEventListener('gamepadconnected', connected);
+    else removeEventListener('gamepadconnected', connected);
+  }
+
+  const asking = () => page.mode === 'menu' || page.mode === 'paused' || page.mode === 'name';
+
+  function listenAWhile() {
+    clearTimeout(quiet);
+    const on = asking() && document.visibilityState === 'visible';
+    listen(on);
+    if (on) quiet = setTimeout(() => listen(false), LISTEN_MS);
+  }
+
+  addEventListener('kelvaran-mode', listenAWhile);
+  document.addEventListener('visibilitychange', listenAWhile);
+  for (const type of ['keydown', 'pointerdown'])
+    addEventListener(type, () => asking() && listenAWhile(), {capture: true, passive: true});
 })();

@@ -2,7 +2,7 @@
 // the page scales it without blur. The picture takes the largest size that fits, in whole device
 // pixels (any factor, or whole multiples only with ?integer-scale), centred on black. With touch,
 // the buttons sit beside the picture in landscape and below it in portrait, never over it; so do
-// the scores' Export and Import buttons, with touch or without.
+// the scores' Export and Import buttons and the save buttons, with touch or without.
 (() => {
   'use strict';
   const page = window.kelvaranPage;
@@ -32,6 +32,12 @@
   // or one above the other where a margin or column is narrower.
   const tools = document.getElementById('scores-tools');
   const TOOLS_HEIGHT = 32, TOOLS_ROW_WIDTH = 214, TOOLS_STACKED_HEIGHT = 60, TOOLS_STACKED_WIDTH = 120;
+  // The save buttons' corner, at the foot: the room they take while one is on show, or none.
+  const saves = document.getElementById('saves');
+  function savesRoom() {
+    const box = saves.getBoundingClientRect(), margin = 8;
+    return box.width > 0 ? {width: box.width + margin, height: box.height + margin} : {width: 0, height: 0};
+  }
 
   page.layout = () => {
     const width = document.documentElement.clientWidth || innerWidth;
@@ -46,9 +52,11 @@
       const side = (width - 800 * scale) / 2, above = (height - 600 * scale) / 2;
       const stacked = side < TOOLS_ROW_WIDTH && side >= TOOLS_STACKED_WIDTH;
       const strip = side >= TOOLS_STACKED_WIDTH || above >= TOOLS_HEIGHT ? 0 : TOOLS_HEIGHT;
-      if (strip) scale = fit(width, Math.max(height - strip, 1));
+      const room = savesRoom();
+      const foot = room.height === 0 || side >= room.width || above >= room.height ? 0 : room.height;
+      if (strip || foot) scale = fit(width, Math.max(height - strip - foot, 1));
       left = (width - 800 * scale) / 2;
-      top = strip + (height - strip - 600 * scale) / 2;
+      top = strip + (height - strip - foot - 600 * scale) / 2;
       const toolsWidth = stacked ? TOOLS_STACKED_WIDTH : TOOLS_ROW_WIDTH;
       place(tools, width - toolsWidth, 0, toolsWidth, stacked ? TOOLS_STACKED_HEIGHT : TOOLS_HEIGHT);
     } else if (width >= height) {

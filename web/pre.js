@@ -2,6 +2,7 @@
 // score folder in IndexedDB. Runs inside the module, before main.
 Module.kelvaran = {
   wakeUp: null,
+  betweenGames: false,
   framePending: false,
   pixels: 0,
   context: null,
@@ -109,19 +110,26 @@ Module.kelvaran = {
     }
   },
 
-  // IndexedDB takes the folder whole, one store at a time; a save made meanwhile follows it. A
-  // database closed or deleted under the page (another tab, the browser's data clearing) is opened
-  // again once; a store that still fails is said on the page.
-  storeFiles() {
+  // IndexedDB takes the folder whole, one store at a time; a save made meanwhile follows it. What
+  // another tab stored since is read in first, or the whole folder going back would put this tab's
+  // older copies over it. A database closed or deleted under the page (another tab, the browser's
+  // data clearing) is opened again once; a store that still fails is said on the page. The other
+  // tabs hear of it when one that follows a save (`saved`) is done.
+  storeFiles(saved) {
+    this.unheard = this.unheard || !!saved;
     if (this.storing) {
       this.storeAgain = true;
       return;
     }
     this.storing = true;
+    const telling = this.unheard;
+    this.unheard = false;
     // What was saved is in the page's memory now, whether or not IndexedDB takes it.
     Module.kelvaran.recordings.showButtons();
     const done = (error) => {
       this.storing = false;
+      if (telling && error) this.unheard = true;
+      else if (telling && this.tabs) this.tabs.postMessage('stored');
       if (error) console.warn('Kelvaran: the high scores could not be stored:', error);
       if (Module.onStored) Module.onStored(error);
       if (this.storeAgain) {
@@ -131,15 +139,27 @@ Module.kelvaran = {
         for (const waiter of this.storedWaiters.splice(0)) waiter();
       }
     };
-    FS.syncfs(false, (error) => {
+    this.readNewerFiles().catch(() => {}).then(() => FS.syncfs(false, (error) => {
       if (!error) return done(null);
       this.forgetDatabase();
       FS.syncfs(false, done);
-    });
+    }));
   },
 
   storedWaiters: [],
   home: '',
+  unheard: false,  // a save stored that the other tabs have not heard of
+  // The page's other tabs, told of each store (null where the browser has no BroadcastChannel).
+  tabs: null,
+
+  // Another tab stored its files: they are read in now, so this tab's next look at them finds them.
+  listenToTabs() {
+    if (typeof BroadcastChannel !== 'function') return;
+    this.tabs = new BroadcastChannel('kelvaran-files');
+    this.tabs.onmessage = () => this.reloadFiles().then(() => {
+      if (Module.onFilesChanged) Module.onFilesChanged();
+    });
+  },
 
   forgetDatabase() {
     const db = IDBFS.dbs[this.home];
@@ -152,10 +172,15 @@ Module.kelvaran = {
   },
 
   // Before a save: the files another tab stored since are read in, so the save merges their
-  // entries instead of writing over them. Only newer copies of files come in; nothing is removed.
-  // A stored record that is not a file's is left for the next store to replace.
+  // entries instead of writing over them.
   async reloadFiles() {
     if (this.storing) await new Promise((resolve) => this.storedWaiters.push(resolve));
+    await this.readNewerFiles();
+  },
+
+  // Only newer copies of files come in; nothing is removed. A stored record that is not a file's is
+  // left for the next store to replace.
+  async readNewerFiles() {
     const records = (retry) => new Promise((resolve) => {
       IDBFS.getDB(this.home, (error, db) => {
         if (error) return resolve(null);
@@ -322,6 +347,8 @@ Module.kelvaran.recordings = {
       const button = document.getElementById(id);
       if (button) button.hidden = !FS.analyzePath(shown[id]).exists;
     }
+    // They take room beside the picture, never over it.
+    if (window.kelvaranPage && window.kelvaranPage.layout) window.kelvaranPage.layout();
   },
 
   download(path, kind) {
@@ -375,6 +402,7 @@ Module.preRun = [].concat(Module.preRun || [], () => {
   Module.kelvaran.home = home;
   FS.mkdirTree(home);
   FS.mount(IDBFS, {}, home);
+  Module.kelvaran.listenToTabs();
   addRunDependency('kelvaran-scores');
   const loaded = () => {
     Module.kelvaran.recordings.showButtons();

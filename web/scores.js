@@ -70,6 +70,18 @@
     }, () => page.say(`${file.name} could not be read.`));
   }
 
+  // Another tab stored its files (a game's save, an import): between games, with nothing of this
+  // visit to lose, the page starts again on them; otherwise this tab's next save merges them.
+  let behind = false;
+  function catchUp() {
+    if (behind && page.mode === 'menu' && Module.kelvaran.betweenGames) location.reload();
+  }
+  Module.onFilesChanged = () => {
+    behind = true;
+    catchUp();
+  };
+  addEventListener('kelvaran-mode', catchUp);
+
   page.importScores = importScores;
   document.getElementById('export-scores').addEventListener('click', exportScores);
   document.getElementById('import-scores').addEventListener('click', () => picker.click());

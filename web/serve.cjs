@@ -1,6 +1,7 @@
 // Serves a folder of static files on 127.0.0.1: `node web/serve.cjs DIR [PORT]` prints the address
 // once it listens (port 0, the default, takes a free one). The browser test requires it too.
-// Text and wasm go gzipped to a browser that takes it, compressed once per version of a file.
+// Text and wasm go compressed to a browser that takes it: the build's FILE.br or FILE.gz beside the
+// file when it is as new, or else gzipped here, once per version of a file.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -23,6 +24,30 @@ function gzipOf(file, data, stat) {
   return gzipped.get(key);
 }
 
+// The encodings a request accepts, by their names (q=0 refuses one).
+function accepted(request) {
+  const names = new Set();
+  for (const part of (request.headers['accept-encoding'] || '').split(',')) {
+    const [name, ...params] = part.trim().toLowerCase().split(';');
+    if (!params.some((param) => /^\s*q=0(\.0*)?\s*$/.test(param))) names.add(name.trim());
+  }
+  return names;
+}
+
+// The build's compressed copy of a file, when the request takes it and it is not older than the file.
+function precompressed(file, stat, takes) {
+  for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+    if (!takes.has(encoding)) continue;
+    try {
+      const copy = fs.statSync(file + suffix);
+      if (copy.mtimeMs >= stat.mtimeMs) return {encoding, data: fs.readFileSync(file + suffix)};
+    } catch (missing) {
+      // none beside it: the next encoding, or gzip here
+    }
+  }
+  return null;
+}
+
 function serve(root, port = 0) {
   root = path.resolve(root);
   const server = http.createServer((request, response) => {
@@ -42,13 +67,19 @@ function serve(root, port = 0) {
       const headers = {'Content-Type': TYPES[extension] || 'application/octet-stream', 'Cache-Control': 'no-cache'};
       if (COMPRESSED.has(extension)) {
         headers.Vary = 'Accept-Encoding';
-        if (/\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
-          headers['Content-Encoding'] = 'gzip';
-          try {
-            data = gzipOf(file, data, fs.statSync(file));
-          } catch (gone) {
-            delete headers['Content-Encoding'];
+        const takes = accepted(request);
+        try {
+          const stat = fs.statSync(file);
+          const copy = precompressed(file, stat, takes);
+          if (copy) {
+            headers['Content-Encoding'] = copy.encoding;
+            data = copy.data;
+          } else if (takes.has('gzip')) {
+            headers['Content-Encoding'] = 'gzip';
+            data = gzipOf(file, data, stat);
           }
+        } catch (gone) {
+          // removed meanwhile: the bytes already read go as they are
         }
       }
       response.writeHead(200, headers).end(data);

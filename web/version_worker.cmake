@@ -1,6 +1,6 @@
 # Writes the service worker with the list of the page's files and a version: the hash of them all.
 # cmake -DSITE=DIR -DTEMPLATE=sw.js -DOUT=DIR/sw.js -P version_worker.cmake
-set(files index.html kelvaran.js kelvaran.wasm pako.js layout.js touch.js gamepad.js level.js scores.js
+set(files index.html kelvaran.js kelvaran.wasm pako.js layout.js touch.js gamepad.js level.js scores.js access.js
   manifest.webmanifest icon-48.png icon-192.png icon-512.png)
 set(hashes "")
 set(listed "")

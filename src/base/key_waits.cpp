@@ -10,10 +10,12 @@ void drain_keys() {
     }
 }
 
+// A replay that stops on its way out of the game reads as Esc: every menu and screen leaves on it.
 std::string next_key() {
     for (;;) {
         std::string key = sys_read_key();
         if (!key.empty()) return key;
+        if (sys_replay_stopping()) return std::string(KEY_ESC);
     }
 }
 
@@ -21,7 +23,7 @@ namespace {
 
 void wait_for(std::string_view wanted) {
     drain_keys();
-    while (sys_read_key() != wanted) {
+    while (sys_read_key() != wanted && !sys_replay_stopping()) {
     }
 }
 

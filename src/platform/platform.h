@@ -193,7 +193,7 @@ struct ReplayReport {
     double played_seconds = 0;  // from the first clock reading answered to the last
     double wall_seconds = 0;
 };
-// Thrown out of the game code when a replay cannot go on; only sys_replay_run catches it.
+// Thrown out of the game code when a replay cannot go on (with exceptions); only sys_replay_run catches it.
 struct ReplayEnd {
     ReplayReport report;
 };
@@ -248,9 +248,16 @@ ReplayReport sys_replay_finish();
 // Runs the game code `game` (called directly: no wait may sit behind a function pointer) against
 // the recording sys_replay_open opened, to its end or to where it stops; the replay is over after.
 // `game` must start from the same state each time it is called: a seek back calls it again.
+// Where the game is built without exceptions (the page: unwinding would make ASYNCIFY instrument every
+// call that may throw), a replay that ends or seeks back sets this instead: the journal answers
+// nothing more from the recording and every game loop returns at once. Always false elsewhere.
+bool sys_replay_stopping();
+// The same, for a seek back: sys_replay_run runs the game code again from its start.
+bool sys_replay_restarting();
 template <class Game>
 ReplayReport sys_replay_run(Game game) {
     for (;;) {
+#if __cpp_exceptions
         try {
             game();
             return sys_replay_finish();
@@ -259,6 +266,11 @@ ReplayReport sys_replay_run(Game game) {
         } catch (ReplayRestart&) {
             sys_replay_rewind();
         }
+#else
+        game();
+        if (!sys_replay_restarting()) return sys_replay_finish();
+        sys_replay_rewind();
+#endif
     }
 }
 // The replay's one-line summary, as --verify prints it: games, the last level and score, time played.

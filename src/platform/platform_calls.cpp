@@ -25,6 +25,7 @@ void pace(double recorded_time) {
         const std::string key = backend_replay_wait(due);
         if (key.empty()) return;
         journal_steer(key, recorded_time, backend_clock());
+        if (sys_replay_stopping()) return;
         backend_replay_status(journal_status_line());
         if (journal_seeking(recorded_time)) return;
     }

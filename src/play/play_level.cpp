@@ -105,7 +105,7 @@ void play_level() {
         }
         const double elapsed = sys_clock() - start;
         print_countdown(limit - elapsed);
-        if (sys_key_held(SC_ESCAPE)) game.quit = 1;
+        if (sys_key_held(SC_ESCAPE) || sys_replay_stopping()) game.quit = 1;
         if (sys_key_held(SC_P)) sys_wait_any_key();
         // Don't hog the CPU: nothing can change before the next step, the next second of the
         // countdown or the time limit, unless a key event wakes us first. After a step the next

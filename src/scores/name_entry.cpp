@@ -39,7 +39,7 @@ void enter_name() {
             if (next < SCORE_NAME_WIDTH) line[next++] = key[0];
         } else if (key == KEY_BACKSPACE || key == KEY_LEFT) {
             if (next > 0) line[--next] = ' ';
-        } else if (key == KEY_ENTER) {
+        } else if (key == KEY_ENTER || sys_replay_stopping()) {
             break;
         }
     }

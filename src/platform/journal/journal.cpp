@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -81,9 +82,12 @@ struct Replay {
     double length = 0;     // seconds the whole recording covers
     int (*level_source)() = nullptr;
     bool rewound = false;
+    // Without exceptions: the replay is over (or seeks back) and the game code is on its way out.
+    bool stopping = false, restarting = false;
 };
 
 Replay replay;
+ReplayReport stopped_report;  // how it ended, kept until sys_replay_finish
 
 void write_failed() {
     std::fprintf(stderr, "kelvaran: cannot write the recording %s: %s; recording stopped\n", run_sink.path.c_str(),
@@ -219,10 +223,19 @@ ReplayReport finish(ReplayOutcome outcome, const std::string& line) {
     return report;
 }
 
-// The game cannot go on without an answer: the replay unwinds out of it to sys_replay_run.
-[[noreturn]] void leave(ReplayOutcome outcome, const std::string& line) { throw ReplayEnd{finish(outcome, line)}; }
+// The game cannot go on without an answer: the replay unwinds out of it to sys_replay_run. Without
+// exceptions it stays on, answering nothing, with no screen and no waits, until the game code returns.
+JOURNAL_LEAVES void leave(ReplayOutcome outcome, const std::string& line) {
+#if __cpp_exceptions
+    throw ReplayEnd{finish(outcome, line)};
+#else
+    if (replay.stopping) return;
+    stopped_report = finish(outcome, line);
+    replay.on = replay.answering = replay.verify = replay.stopping = true;
+#endif
+}
 
-[[noreturn]] void differ(const std::string& what) {
+JOURNAL_LEAVES void differ(const std::string& what) {
     std::string line = replay.path + " differs " + where() + ": " + what;
     if (replay.file.header.game_version.size())
         line += " (recorded by version " + replay.file.header.game_version + ")";
@@ -257,7 +270,7 @@ void advance() { replay.has_pending = next_record(replay.cursor, replay.pending)
 
 // The recording is used up while the game goes on: it was cut short (a run that was killed, a
 // damaged last chunk), or the run was ended there.
-[[noreturn]] void recording_ends() {
+JOURNAL_LEAVES void recording_ends() {
     // The end mark with the game going on: the run was ended there from outside (the window
     // closed, a signal), and the recording is whole.
     if (replay.file.has_end && replay.file.cut_at == 0)
@@ -278,13 +291,20 @@ bool recording_stops() {
 
 // The record for a call whose answer is always stored.
 JournalRecord take(RecordKind kind, uint8_t sub, const char* asked) {
-    if (recording_stops()) recording_ends();
     const JournalRecord& p = replay.pending;
-    if (p.skip > 0)
+    if (recording_stops())
+        recording_ends();
+    else if (p.skip > 0)
         differ(std::string("the game asks for ") + asked + " where the recording has held keys or key reads");
     // Only texts, files and marks have subkinds; the others always read 0.
-    if (p.kind != kind || p.sub != sub)
+    else if (p.kind != kind || p.sub != sub)
         differ(std::string("the game asks for ") + asked + " where the recording has " + kind_name(p.kind, p.sub));
+    if (replay.stopping) {
+        JournalRecord none;
+        none.kind = kind;
+        none.sub = sub;
+        return none;
+    }
     JournalRecord r = p;
     advance();
     if (r.kind == RecordKind::clock || r.kind == RecordKind::key) {
@@ -298,6 +318,7 @@ JournalRecord take(RecordKind kind, uint8_t sub, const char* asked) {
 // pending record of `kind` answers it.
 bool predicted(RecordKind kind, const char* asked) {
     if (recording_stops()) recording_ends();
+    if (replay.stopping) return true;
     JournalRecord& p = replay.pending;
     if (p.skip > 0) {
         --p.skip;
@@ -422,7 +443,7 @@ void journal_answer_wait_any_key() {
     if (replay.pending.skip == 0)
         differ("the game waits for a key press where the recording has " +
                std::string(kind_name(replay.pending.kind, replay.pending.sub)));
-    --replay.pending.skip;
+    if (!replay.stopping) --replay.pending.skip;
 }
 
 void journal_answer_server(int& status, int& retry_after, std::string& body) {
@@ -442,9 +463,11 @@ long journal_answer_file_length() {
 bool journal_answer_file_read(void* data, std::size_t size) {
     JournalRecord r = take(RecordKind::file, FILE_READ, "a file's bytes");
     if (!r.number) return false;
-    if (r.text.size() != size)
+    if (r.text.size() != size) {
         differ("the game reads " + std::to_string(size) + " bytes where the recording has " +
                std::to_string(r.text.size()));
+        return false;
+    }
     std::memcpy(data, r.text.data(), size);
     return true;
 }
@@ -482,7 +505,7 @@ bool journal_seeking(double time) {
 
 void journal_steer(const std::string& key, double time, double backend_now) {
     const double position = std::isnan(replay.first_time) ? 0 : time - replay.first_time;
-    if (key == "\x1b") journal_stop_replay();
+    if (key == "\x1b") return journal_stop_replay();
     if (key == " ") {
         replay.paused = !replay.paused;
     } else if (key == "+" || key == "=") {
@@ -495,7 +518,12 @@ void journal_steer(const std::string& key, double time, double backend_now) {
     } else if (key == KEY_LEFT_ARROW) {
         replay.seek_to = std::max(position - REPLAY_SEEK_SECONDS, 0.0);
         // Back is the game from its start again, run ahead to there.
+#if __cpp_exceptions
         throw ReplayRestart{};
+#else
+        replay.stopping = replay.restarting = true;
+        return;
+#endif
     } else {
         return;
     }
@@ -652,10 +680,20 @@ ReplayKind sys_replay_open_bytes(const std::string& name, std::span<const uint8_
 }
 
 ReplayReport sys_replay_finish() {
-    if (!replay.has_pending) recording_ends();
-    if (!pending_is_end() || replay.pending.skip > 0) differ("the game ends where the recording goes on");
-    return finish(ReplayOutcome::as_recorded, "");
+    if (replay.stopping) {
+    } else if (!replay.has_pending) {
+        recording_ends();
+    } else if (!pending_is_end() || replay.pending.skip > 0) {
+        differ("the game ends where the recording goes on");
+    }
+    if (!replay.stopping) return finish(ReplayOutcome::as_recorded, "");
+    replay = Replay{};
+    return std::exchange(stopped_report, ReplayReport{});
 }
+
+bool sys_replay_stopping() { return replay.stopping; }
+
+bool sys_replay_restarting() { return replay.restarting; }
 
 void sys_checkpoint(uint64_t state_checksum) {
     const uint64_t checksum = state_checksum & 0xFFFFFFFFu;
@@ -683,6 +721,7 @@ bool sys_game_begins(void* state, std::size_t size, std::string_view game_versio
         ++replay.games_begun;
         replay.steps = 0;
         if (r.text.size() != size) differ("a game that starts from a state of another size");
+        if (replay.stopping) return false;
         if (replay.one_game) {
             replay.has_seed = true;
             replay.seed = r.number;

@@ -51,8 +51,15 @@ void journal_answer_server(int& status, int& retry_after, std::string& body);
 bool journal_pace_started();
 void journal_start_pace(double time, double backend_now);
 double journal_pace_due(double time);
+// A replay ends by unwinding out of the game where there are exceptions; without them it returns,
+// and the game's loops see sys_replay_stopping().
+#if __cpp_exceptions
+#define JOURNAL_LEAVES [[noreturn]]
+#else
+#define JOURNAL_LEAVES
+#endif
 // Esc in a replay: the replay ends as stopped.
-[[noreturn]] void journal_stop_replay();
+JOURNAL_LEAVES void journal_stop_replay();
 
 // Steering a watched replay by the keys its viewer presses, whatever backend shows it: Space
 // pauses and resumes, +/- double and halve the speed (1 to 16), Right runs 10 s ahead and Left

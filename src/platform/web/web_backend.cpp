@@ -14,6 +14,7 @@
 #include "platform/common/screen_buffer.h"
 #include "platform/common/window_icon.h"
 #include "platform/host/file_saves.h"
+#include "platform/journal/journal.h"
 #include "platform/platform.h"
 #include "platform/web/web_key_codes.h"
 #include "platform/web/web_keys.h"
@@ -28,7 +29,7 @@ EM_JS(void, web_request_frame, (const uint32_t* pixels, const uint8_t* cells),
 EM_JS(void, web_set_icon, (const uint32_t* pixels, int size), { Module.kelvaran.setIcon(pixels, size); });
 EM_JS(void, web_hide_pointer, (), { Module.kelvaran.hidePointer(); });
 EM_JS(void, web_toggle_fullscreen, (), { Module.kelvaran.toggleFullscreen(); });
-EM_JS(void, web_store_files, (), { Module.kelvaran.storeFiles(); });
+EM_JS(void, web_store_files, (), { Module.kelvaran.storeFiles(true); });
 EM_ASYNC_JS(void, web_reload_files, (), { await Module.kelvaran.reloadFiles(); });
 // The page's own controls (web/touch.js, web/level.js) follow what the game is doing.
 EM_JS(void, web_screen_mode, (const char* mode), {
@@ -40,6 +41,12 @@ EM_JS(void, web_replay_status, (const char* line), {
     if (!status) return;
     status.textContent = UTF8ToString(line);
     status.hidden = status.textContent.length == 0;
+});
+// Whether the page may start again without losing anything: no game, no recording, no replay going on.
+EM_JS(void, web_between_games, (bool between), { Module.kelvaran.betweenGames = between; });
+// What the screen says, for the page's live region (web/access.js).
+EM_JS(void, web_screen_text, (const char* text), {
+    if (Module.onScreenText) Module.onScreenText(UTF8ToString(text));
 });
 EM_JS(void, web_text_entry, (bool active, const char* shown), {
     if (Module.onTextEntry) Module.onTextEntry(active, UTF8ToString(shown));
@@ -71,10 +78,50 @@ double clock_base() {
 
 // Only the play loop asks whether a key is held or idles until a time, and only its pause waits
 // for any key; every other screen reads keys from a key wait. The page shows its buttons by this.
-void set_screen_mode(const char* mode) {
-    if (std::string_view(mode) == screen_mode) return;
+bool set_screen_mode(const char* mode) {
+    if (std::string_view(mode) == screen_mode) return false;
     screen_mode = mode;
     web_screen_mode(mode);
+    return true;
+}
+
+// The screen's text line by line, as a screen reader should read it: printable ASCII and the
+// arrows as words (the rules and boxes of code page 437 left out), and runs of spaces or of leader
+// dots as one space.
+std::string screen_text() {
+    constexpr std::string_view ARROW_WORDS[] = {"up", "down", "right", "left"};  // code page 437's 24 to 27
+    const auto at = [](int row, int column) {
+        return column >= 1 && column <= TEXT_COLUMNS ? screen_text_cell(row, column).ch : 0;
+    };
+    std::string text;
+    for (int row = 1; row <= TEXT_ROWS; ++row) {
+        std::string line;
+        for (int column = 1; column <= TEXT_COLUMNS; ++column) {
+            const uint8_t ch = at(row, column);
+            const bool leader = ch == '.' && (at(row, column - 1) == '.' || at(row, column + 1) == '.');
+            if (ch >= 24 && ch <= 27) {
+                if (!line.empty() && line.back() != ' ') line += ' ';
+                line += ARROW_WORDS[ch - 24];
+                line += ' ';
+            } else if (ch > ' ' && ch < 127 && !leader) {
+                line += static_cast<char>(ch);
+            } else if (!line.empty() && line.back() != ' ') {
+                line += ' ';
+            }
+        }
+        while (!line.empty() && (line.back() == ' ' || line.back() == '.')) line.pop_back();
+        if (!line.empty()) text += line + "\n";
+    }
+    return text;
+}
+
+// A screen waiting for a key tells the page what it says, once each time that changes.
+void tell_screen_text() {
+    static std::string told;
+    std::string text = screen_text();
+    if (text == told) return;
+    told = std::move(text);
+    web_screen_text(told.c_str());
 }
 
 void set_held(const char* code, bool down) {
@@ -84,8 +131,13 @@ void set_held(const char* code, bool down) {
 
 EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* e, void*) {
     const WebKeyDown down{e->code, e->key, e->ctrlKey != 0, e->altKey != 0, e->shiftKey != 0, e->metaKey != 0};
-    input_arrived = true;
-    web_wake();
+    // A level looks at held keys and its pause at presses: an auto-repeat there changes nothing the
+    // game reads, so it need not wake the game (some 30 a second while an arrow is held).
+    const std::string_view mode = screen_mode;
+    if (!e->repeat || (mode != "board" && mode != "paused")) {
+        input_arrived = true;
+        web_wake();
+    }
     // The Fullscreen API answers only inside the key's own event handler.
     if (web_is_fullscreen_toggle(down)) {
         if (!e->repeat) web_toggle_fullscreen();
@@ -177,7 +229,10 @@ void backend_change_screen(int, bool) {}
 
 std::string backend_read_key() {
     service();
-    if (screen_open && key_queue_game_is_waiting()) set_screen_mode(text_entry ? "name" : "menu");
+    if (screen_open && key_queue_game_is_waiting()) web_between_games(!journal_recording() && !journal_playing_back());
+    // Name entry says its screen as it begins; what is typed the field itself says.
+    if (screen_open && key_queue_game_is_waiting() && (set_screen_mode(text_entry ? "name" : "menu") || !text_entry))
+        tell_screen_text();
     // The game waits for a key: give the browser its turn instead of spinning.
     if (screen_open && key_queue_game_is_waiting()) wait_events(WAIT_CAP_MS);
     return key_queue_take();
