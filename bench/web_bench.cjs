@@ -197,6 +197,24 @@ async function recordingFigures(page, pid) {
               `${visit.latency.toFixed(1)} ms with it (${(visit.latency - plain.latency).toFixed(1)} ms apart)`);
 }
 
+// The page beside the native window, measured in the same run (bench/native_window_cpu.sh gives
+// KELVARAN_NATIVE_CPU as "idle N,walking N,to-and-fro N").
+function printBeside(page) {
+  const native = {};
+  for (const part of (process.env.KELVARAN_NATIVE_CPU || '').split(',')) {
+    const [name, value] = part.split(' ');
+    if (value) native[name] = Number(value);
+  }
+  const rows = [['CPU % of one core, title waiting', page.idle, native.idle],
+                ['CPU % of one core, arrow held in play', page.held, native.walking],
+                ['CPU % of one core, walking to and fro', page.walking, native['to-and-fro']],
+                ['key press to frame at the title, ms', page.key, undefined]];
+  const cell = (value) => (value === undefined ? '-' : value.toFixed(1));
+  console.log('| figure | page | native window | page / native |\n|---|---|---|---|');
+  for (const [name, mine, theirs] of rows)
+    console.log(`| ${name} | ${cell(mine)} | ${cell(theirs)} | ${theirs ? (mine / theirs).toFixed(1) + 'x' : '-'} |`);
+}
+
 async function main() {
   const server = await serve(site);
   const address = `http://127.0.0.1:${server.address().port}/?seed=1366`;
@@ -216,22 +234,28 @@ async function main() {
     console.log(`navigation to first title frame: median ${median(loads).toFixed(1)} ms ` +
                 `(runs: ${loads.map((t) => t.toFixed(1)).join(' ')} ms)`);
     await sleep(1000);
-    const pid = browser.process().pid;
-    console.log(`CPU, title screen waiting (10 s): ${await cpuPercent(pid, 10)} % of one core, all browser processes`);
+    const pid = browser.process().pid, figures = {};
+    figures.idle = Number(await cpuPercent(pid, 10));
+    console.log(`CPU, title screen waiting (10 s): ${figures.idle} % of one core, all browser processes`);
 
-    console.log(`key press to frame (F1 and Esc at the title, 20): median ${(await titleLatency(page)).toFixed(1)} ms`);
+    figures.key = await titleLatency(page);
+    console.log(`key press to frame (F1 and Esc at the title, 20): median ${figures.key.toFixed(1)} ms`);
 
     await page.keyboard.press('Enter');
     await sleep(500);
     await page.keyboard.press('Enter');
     await sleep(1000);
     await page.keyboard.down('ArrowRight');
-    console.log(`CPU, arrow held in play (10 s): ${await cpuPercent(pid, 10)} % of one core, all browser processes`);
+    figures.held = Number(await cpuPercent(pid, 10));
+    console.log(`CPU, arrow held in play (10 s): ${figures.held} % of one core, all browser processes`);
     await page.keyboard.up('ArrowRight');
-    console.log(`CPU, walking to and fro by keys (10 s): ${await walkAndMeasure(pid, 10, keyHold(page))}`);
+    const walking = await walkAndMeasure(pid, 10, keyHold(page));
+    figures.walking = parseFloat(walking);
+    console.log(`CPU, walking to and fro by keys (10 s): ${walking}`);
     await recordingFigures(page, pid);
     await page.close();
     await touchFigures(browser, address);
+    printBeside(figures);
   } finally {
     await browser.close();
     server.close();

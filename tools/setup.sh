@@ -27,9 +27,9 @@ KELVARAN_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-
 KELVARAN_SERVER_PACKAGES=(libcpp-httplib-dev libsqlite3-dev libpqxx-dev libpq-dev libssl-dev postgresql-15 wrk
     nginx-light systemd curl)
 
-# The browser page: Debian's emscripten, and node to serve it; the host's compiler and libpng
-# build the icon writer that draws the installed page's icons.
-KELVARAN_WEB_PACKAGES=(cmake make emscripten nodejs nlohmann-json3-dev g++ libpng-dev)
+# The browser page: Debian's emscripten, and node to serve it; terser minifies the page's scripts;
+# the host's compiler and libpng build the icon writer that draws the installed page's icons.
+KELVARAN_WEB_PACKAGES=(cmake make emscripten nodejs terser nlohmann-json3-dev g++ libpng-dev)
 
 # npm may come with node from elsewhere; Debian's npm only when there is none.
 kelvaran_install_npm() {

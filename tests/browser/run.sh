@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The browser tests: the page (built when needed) in Debian's chromium through a whole game, by
-# keyboard on a desktop and by touch on a phone, offline as an installed app, and what the page
-# does around the game.
+# keyboard on a desktop and by touch on a phone, offline as an installed app, what the page does
+# around the game, by keyboard and screen reader, and open in two tabs.
 # Usage: run.sh SOURCE_DIR TOOLS_DIR GAME
 set -euo pipefail
 source "$(dirname "$0")/prepare.sh" "$1"
@@ -17,6 +17,6 @@ once_more() {
     "$@"
 }
 once_more node "$source_dir/tests/browser/page_test.cjs" "$source_dir/build/web" "$2" "$source_dir" "$3"
-for test in phone offline page_edges; do
+for test in phone offline page_edges access tabs; do
     once_more node "$source_dir/tests/browser/${test}_test.cjs" "$source_dir/build/web" "$2" "$source_dir"
 done

@@ -23,10 +23,13 @@ async function playToNameEntry(page) {
   for (let target = 'exit'; ;) {
     await pollUntil(`a board with its ${target}`, () => readBoard(page, target));
     await walkTo(page, target);
-    const text = await screenShows(page, /(C O M P L E T E|Y O U {3}D I E D|L E V E L {3}2)[\s\S]*Press Enter|your name:/);
+    const text = await screenShows(page, /(C O M P L E T E|Y O U {3}D I E D)[\s\S]*Press Enter|your name:/);
     if (text.includes('your name:')) return;
     await page.keyboard.press('Enter');
-    if (text.includes('C O M P L E T E')) target = 'poison';
+    if (!text.includes('C O M P L E T E')) continue;
+    target = 'poison';
+    await screenShows(page, /L E V E L {3}2[\s\S]*Press Enter to continue/);
+    await page.keyboard.press('Enter');
   }
 }
 
