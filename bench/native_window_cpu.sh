@@ -6,22 +6,13 @@
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/window/lib.sh"
 
-ticks() { awk '{t += $14 + $15} END {print t}' "/proc/$GAME_PID/stat" "/proc/$XVFB_PID/stat"; }
-cpu_percent() {
-    local hz t0 t1
-    hz=$(getconf CLK_TCK)
-    t0=$(ticks)
-    sleep "$1"
-    t1=$(ticks)
-    awk -v a="$t0" -v b="$t1" -v s="$1" -v hz="$hz" 'BEGIN {printf "%.1f", (b - a) * 100 / hz / s}'
-}
 
 start_x 1024x768
 # The page's bench plays the same seed.
 start_game /W --seed 1366
 poll_until screen_shows "ENTER" || fail "no title"
 sleep 1
-echo "idle $(cpu_percent 10)"
+echo "idle $(cpu_percent 10 "$GAME_PID" "$XVFB_PID")"
 press Return
 poll_until screen_shows "Press Enter to continue" || fail "no level intro"
 press Return
@@ -29,7 +20,7 @@ poll_until screen_shows "[0-9] : [0-5][0-9]" || fail "no countdown on the board"
 sleep 1
 xdotool keydown Right
 sleep 0.5
-echo "walking $(cpu_percent 10)"
+echo "walking $(cpu_percent 10 "$GAME_PID" "$XVFB_PID")"
 xdotool keyup Right
 # To and fro as the page's walk: a second each way, measured over the same 10 s.
 (for dir in Left Up Right Down Left Up Right Down Left Up; do
@@ -38,5 +29,5 @@ xdotool keyup Right
     xdotool keyup "$dir"
 done) &
 walker=$!
-echo "to-and-fro $(cpu_percent 10)"
+echo "to-and-fro $(cpu_percent 10 "$GAME_PID" "$XVFB_PID")"
 wait "$walker"

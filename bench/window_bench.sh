@@ -8,16 +8,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 set -- "${1:-$here/../build/release/kelvaran_test_game}" "${2:-$here/..}"
 source "$here/../tests/window/lib.sh"
 
-ticks() { awk '{print $14 + $15}' "/proc/$GAME_PID/stat"; }
-# cpu_percent SECONDS: share of one core the game uses over that many seconds.
-cpu_percent() {
-    local hz t0 t1
-    hz=$(getconf CLK_TCK)
-    t0=$(ticks)
-    sleep "$1"
-    t1=$(ticks)
-    awk -v a="$t0" -v b="$t1" -v s="$1" -v hz="$hz" 'BEGIN {printf "%.1f", (b - a) * 100 / hz / s}'
-}
 now() { date +%s.%N; }
 quit_game() {
     kill -TERM "$GAME_PID"
@@ -44,7 +34,7 @@ echo "start-up to first title frame: median $(printf '%s\n' "${starts[@]}" | sor
 
 expect_screen title window >/dev/null
 sleep 1
-echo "CPU, title screen waiting (10 s): $(cpu_percent 10) % of one core"
+echo "CPU, title screen waiting (10 s): $(cpu_percent 10 "$GAME_PID") % of one core"
 quit_game
 
 # Play: a traced game, an arrow held for 10 s, then paused for 10 s.
@@ -60,7 +50,7 @@ t_play=$(now)
 xdotool keydown Right
 sleep 1
 t_held=$(now)
-held_cpu=$(cpu_percent 10)
+held_cpu=$(cpu_percent 10 "$GAME_PID")
 t_release=$(now)
 xdotool keyup Right
 sleep 0.5
@@ -68,7 +58,7 @@ xdotool keydown p
 sleep 0.3
 xdotool keyup p
 sleep 1
-paused_cpu=$(cpu_percent 10)
+paused_cpu=$(cpu_percent 10 "$GAME_PID")
 press space
 sleep 1
 t_end=$(now)

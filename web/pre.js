@@ -204,7 +204,8 @@ Module.kelvaran = {
     // (Emscripten's minifier loses destructuring in a for-of.)
     for (const path of Object.keys(stored)) {
       const entry = stored[path];
-      if (!entry || !(entry.timestamp instanceof Date) || !(entry.contents instanceof Uint8Array)) continue;
+      // A file the game wrote is kept as the bytes of whatever view the write was given (an Int8Array).
+      if (!entry || !(entry.timestamp instanceof Date) || !ArrayBuffer.isView(entry.contents)) continue;
       if (typeof entry.mode !== 'number' || !FS.isFile(entry.mode) || !path.startsWith(this.home + '/')) continue;
       let local = null;
       try {
@@ -215,7 +216,8 @@ Module.kelvaran = {
       if (local && (!FS.isFile(local.mode) || local.mtime.getTime() >= entry.timestamp.getTime())) continue;
       try {
         FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
-        FS.writeFile(path, entry.contents);
+        const contents = entry.contents;
+        FS.writeFile(path, new Uint8Array(contents.buffer, contents.byteOffset, contents.byteLength));
         FS.utime(path, entry.timestamp.getTime(), entry.timestamp.getTime());
       } catch (failed) {
         console.warn('Kelvaran: a stored file could not be read in:', path, failed);

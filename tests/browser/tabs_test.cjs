@@ -80,6 +80,8 @@ async function main() {
     await first.keyboard.press('h');
     await screenShows(first, BOTH);
     console.log('ok: a tab at the title shows what another tab saved, with no reload by hand');
+    // A hidden tab draws nothing: the canvas is read from the tab in front.
+    await second.bringToFront();
     await second.reload();
     await screenShows(second, TITLE);
     await second.keyboard.press('h');

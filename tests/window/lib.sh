@@ -205,6 +205,22 @@ play_level_1() {
     press Return
 }
 
+# cpu_percent SECONDS PID...: the share of one core these processes use together over that many
+# seconds (the benches' figure).
+cpu_ticks() {
+    local pid
+    for pid; do cat "/proc/$pid/stat"; done | awk '{t += $14 + $15} END {print t}'
+}
+cpu_percent() {
+    local seconds=$1 hz t0 t1
+    shift
+    hz=$(getconf CLK_TCK)
+    t0=$(cpu_ticks "$@")
+    sleep "$seconds"
+    t1=$(cpu_ticks "$@")
+    awk -v a="$t0" -v b="$t1" -v s="$seconds" -v hz="$hz" 'BEGIN {printf "%.1f", (b - a) * 100 / hz / s}'
+}
+
 # quit_game: Esc held in a maze abandons the game; Esc on the title then ends the program.
 quit_game() {
     xdotool keydown Escape

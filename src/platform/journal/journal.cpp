@@ -680,13 +680,12 @@ ReplayKind sys_replay_open_bytes(const std::string& name, std::span<const uint8_
 }
 
 ReplayReport sys_replay_finish() {
-    if (replay.stopping) {
-    } else if (!replay.has_pending) {
+    if (!replay.stopping && !replay.has_pending)
         recording_ends();
-    } else if (!pending_is_end() || replay.pending.skip > 0) {
+    else if (!replay.stopping && (!pending_is_end() || replay.pending.skip > 0))
         differ("the game ends where the recording goes on");
-    }
     if (!replay.stopping) return finish(ReplayOutcome::as_recorded, "");
+    // The replay ended while the game code ran, which has returned since.
     replay = Replay{};
     return std::exchange(stopped_report, ReplayReport{});
 }
