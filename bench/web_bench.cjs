@@ -206,6 +206,7 @@ function printBeside(page) {
     if (value) native[name] = Number(value);
   }
   const rows = [['CPU % of one core, title waiting', page.idle, native.idle],
+                ['CPU % of one core, title waiting, pad no longer listened for', page.quiet, native.idle],
                 ['CPU % of one core, arrow held in play', page.held, native.walking],
                 ['CPU % of one core, walking to and fro', page.walking, native['to-and-fro']],
                 ['key press to frame at the title, ms', page.key, undefined]];
@@ -237,6 +238,10 @@ async function main() {
     const pid = browser.process().pid, figures = {};
     figures.idle = Number(await cpuPercent(pid, 10));
     console.log(`CPU, title screen waiting (10 s): ${figures.idle} % of one core, all browser processes`);
+    // The page listens for a pad for 30 s after a menu shows (web/gamepad.js): then it stops.
+    await sleep(21000);
+    figures.quiet = Number(await cpuPercent(pid, 10));
+    console.log(`CPU, title screen waiting past the 30 s a pad is listened for (10 s): ${figures.quiet} % of one core`);
 
     figures.key = await titleLatency(page);
     console.log(`key press to frame (F1 and Esc at the title, 20): median ${figures.key.toFixed(1)} ms`);

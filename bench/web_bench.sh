@@ -2,8 +2,8 @@
 # Figures of the page in headless Chromium; prints, never judges.
 # Usage: bench/web_bench.sh [SOURCE_DIR]
 #   size of every file a first visit loads, raw, gzipped and brotli (the build's FILE.gz and
-#   FILE.br); navigation to the first title frame; CPU % of
-#   one core for all of the browser's processes with the title waiting and with an arrow held in
+#   FILE.br); navigation to the first title frame; CPU % of one core for all of the browser's
+#   processes with the title waiting (while a pad is listened for, and after) and with an arrow held in
 #   play; key press to the frame that shows it; the journal's codec time while walking, and CPU and key to
 #   frame with the whole visit recorded (?record) beside without; on a touch screen, a tap on a button
 #   to the frame against a key, a drag to the arrow it holds, CPU walking by drags against keys; and
@@ -20,8 +20,7 @@ site=$source_dir/build/web
 total=0 total_gz=0 total_br=0
 # Every file the service worker keeps, and the worker itself: what a first visit loads. A file
 # without a compressed copy (a PNG) goes as it is.
-files=$(node -e "const t = require('fs').readFileSync(process.argv[1], 'utf8');
-  console.log(JSON.parse(t.match(/FILES\s*=\s*(\[[^\]]*\])/)[1].replace(/'/g, '\"')).join(' '))" "$site/sw.js")
+files=$(sed -n "s/^const FILES = \[\(.*\)\];/\1/p" "$site/sw.js" | tr -d "',")
 printf '%-22s %9s %9s %9s\n' file bytes gzip brotli
 for file in $files sw.js; do
     raw=$(stat -c %s "$site/$file") gz=$raw br=$raw
