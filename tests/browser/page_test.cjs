@@ -209,6 +209,22 @@ async function replays(browser, title) {
     if (!lines.some((line) => line.startsWith(summary))) fail(`the replay ends with ${lines}, not ${summary}`);
     console.log('ok: a native recording replayed in the page, its level complete cell for cell');
 
+    // Steered: a seek back runs the game again from its start, on to the same end; Esc stops it.
+    const replayShows = (pattern) => pollUntil(`the replay status showing ${pattern}`, () => page.evaluate(
+      (source) => new RegExp(source).test(document.getElementById('replay-status').textContent), pattern.source));
+    await page.goto(`${address}?replay=whole-game.krec&speed=8`);
+    await replayShows(/level 2/);
+    await page.keyboard.press('ArrowLeft');
+    await replayShows(/level 1/);
+    const rewound = await endedLines(page);
+    if (!rewound.some((line) => line.startsWith(summary))) fail(`after a seek back the replay ends with ${rewound}`);
+    await page.goto(`${address}?replay=whole-game.krec&speed=2`);
+    await replayShows(/game 1/);
+    await page.keyboard.press('Escape');
+    const stopped = await endedLines(page);
+    if (!stopped.includes('kelvaran: replay stopped')) fail(`Esc in a replay ends with ${stopped}`);
+    console.log('ok: a replay in the page seeks back to its start and plays on to its end; Esc stops it');
+
     for (const name of names) {
       // A recording cut short replays up to its cut: fast, and its summary's timing is the player's own.
       await page.goto(`${address}?replay=${name}&speed=16`);
