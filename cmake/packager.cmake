@@ -3,7 +3,6 @@
 # the listing no screenshots.
 set(KELVARAN_MAINTAINER "" CACHE STRING
   "The package's Maintainer, \"Name <address>\"; empty: DEBFULLNAME and DEBEMAIL (or EMAIL) as dch takes them")
-set(KELVARAN_UPSTREAM_CONTACT "" CACHE STRING "How to reach the game's developers, \"Name <address>\", for the copyright file")
 set(KELVARAN_HOMEPAGE "" CACHE STRING "The project's web site, for the package and the software-centre listing")
 set(KELVARAN_SCREENSHOTS_URL "" CACHE STRING
   "Where the site serves data/screenshots/ (default: HOMEPAGE/screenshots/ when a homepage is given)")

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     if (options.check_recording) return check_recording_from_stdin();
     if (options.help) return std::fputs(server_help_text().c_str(), stdout), 0;
     if (options.version) {
-        std::printf("kelvaran-server %.*s\n", static_cast<int>(GAME_VERSION.size()), GAME_VERSION.data());
+        std::printf("kelvaran-server %.*s\n", static_cast<int>(BUILD_VERSION.size()), BUILD_VERSION.data());
         return 0;
     }
     ::umask(077);
