@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "base/keys.h"
 #include "platform/headless/headless.h"
+#include "platform/host/file_faults.h"
 #include "platform/platform.h"
 #include "score_fixtures.h"
 #include "scores/high_score_screen.h"
@@ -292,6 +294,57 @@ TEST(ScoreMerge, EightGamesAtOnceKeepEveryEntryWhateverTheLockFileIs) {
             EXPECT_EQ(lines, lock_lines) << c.what << ", game " << i << " said: " << text;
             EXPECT_EQ(text.find("cannot save"), std::string::npos) << c.what << ": " << text;
         }
+    }
+}
+
+// A game stopped (Ctrl+Z) at any step of its save, holding the lock, while three other games load,
+// save and end; once continued, its save keeps their entries beside its own.
+TEST(ScoreMerge, AGameStoppedMidwayThroughItsSaveKeepsWhatOthersSavedMeanwhile) {
+    const std::pair<const char*, int> steps[] = {
+        {"before the temporary file", FILE_STEP_CREATE_TEMP},
+        {"with the temporary file made", FILE_STEP_WRITE},
+        {"with the temporary file written", FILE_STEP_SYNC_FILE},
+        {"before the rename", FILE_STEP_RENAME},
+        {"after the rename", FILE_STEP_SYNC_DIR},
+    };
+    for (const auto& [when, step] : steps) {
+        ScoreFolder folder;
+        write_todays_file(folder.file(), {{"Ann", 900}});
+        pid_t stopped = ::fork();
+        ASSERT_GE(stopped, 0);
+        if (stopped == 0) {
+            ::alarm(30);
+            load_scores();
+            files_stop_at_step(step);
+            finish_game("Stop", 500);
+            ::_exit(score_save_problem().empty() ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(stopped, &status, WUNTRACED), stopped);
+        ASSERT_TRUE(WIFSTOPPED(status)) << when << ": " << status;
+        std::vector<pid_t> others;
+        const std::pair<const char*, uint32_t> games[] = {{"O1", 100}, {"O2", 200}, {"O3", 300}};
+        for (const auto& [name, score] : games) {
+            pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::alarm(30);
+                load_scores();
+                finish_game(name, score);
+                ::_exit(score_save_problem().empty() ? 0 : 3);
+            }
+            others.push_back(child);
+        }
+        for (pid_t child : others) {
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << when << ": " << status;
+        }
+        ::kill(stopped, SIGCONT);
+        ::waitpid(stopped, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << when << ": " << status;
+        EXPECT_EQ(ranking_on_disk(folder.file()), with_defaults({"Ann 900", "Stop 500", "O3 300", "O2 200", "O1 100"}))
+            << when;
+        EXPECT_TRUE(other_files(folder.dir()).empty()) << when;
     }
 }
 

@@ -128,6 +128,12 @@ long sys_read_small_file(const std::string& path, std::size_t max_size, std::str
 // holds either the old or the new bytes, never part of either. A symlink's target is replaced,
 // not the link. Always false in a replay, which writes nothing.
 bool sys_write_file(const std::string& path, const void* data, std::size_t size);
+// The score table: as sys_write_file, but only over the file while it still holds `expected`, the
+// bytes the caller last read from it. When another run saved meanwhile (even while this one was
+// stopped midway), that run's file stays in place and this returns false, for the caller to read
+// and merge. Always false in a replay.
+bool sys_write_file_over(const std::string& path, const void* data, std::size_t size, const void* expected,
+                         std::size_t expected_size);
 // Advisory lock on the file (created if missing; a folder of that name is locked itself, and a name
 // no file can take, such as a dangling link, gives way to its folder), waited for at most
 // max_seconds. A handle; -1 when not taken; -2 in a replay, which needs none.

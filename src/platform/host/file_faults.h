@@ -16,6 +16,9 @@ inline constexpr int FILE_STEP_COUNT = 7;
 
 // The given step of the next sys_write_file fails as if the system call had; 0 cancels.
 void files_fail_at_step(int step);
+// The process stops itself (SIGSTOP) just before the given step of its next save, as Ctrl+Z midway
+// would stop it, and goes on from there once continued; 0 cancels.
+void files_stop_at_step(int step);
 // While on, every write call takes at most a few bytes and every other one is interrupted (EINTR).
 void files_choppy_writes(bool on);
 // The name of the temporary file tried on the given attempt (0, 1, ...) when saving to target.
