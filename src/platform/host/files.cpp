@@ -259,9 +259,10 @@ bool replace_checked(const std::string& temp, const std::string& path, const Rep
         ::unlink(temp.c_str());
         return true;
     }
+    // What is left under the temporary name is another run's save when the swap back failed, or
+    // when a third run saved between the two swaps: it is kept beside, never thrown away.
     const bool back = exchange(temp, path);
-    // A third run saved between the two swaps: its file is kept beside, never thrown away.
-    if (back && !holds(temp, replacing.ours, replacing.our_size))
+    if (!back || !holds(temp, replacing.ours, replacing.our_size))
         ::rename(temp.c_str(), (path + ".kept-" + std::to_string(::getpid())).c_str());
     files_note_reason("another game saved the file meanwhile");
     return false;
