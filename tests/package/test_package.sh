@@ -57,7 +57,7 @@ fi
 
 copy_tree "$WORK/source/kelvaran"
 (cd "$WORK/source/kelvaran" && dpkg-source -b .) >"$WORK/source.log" 2>&1 || fail "dpkg-source: $(cat "$WORK/source.log")"
-lintian --pedantic --info --fail-on error,warning "$WORK"/source/*.dsc >"$WORK/lintian-source.log" 2>&1 ||
+lintian --pedantic --display-info --fail-on error,warning "$WORK"/source/*.dsc >"$WORK/lintian-source.log" 2>&1 ||
     fail "lintian on the source package: $(cat "$WORK/lintian-source.log")"
 
 build_in "$WORK/first/kelvaran"
@@ -65,7 +65,7 @@ arch=$(dpkg --print-architecture)
 deb=$WORK/first/kelvaran_${version}_$arch.deb
 server_deb=$WORK/first/kelvaran-server_${version}_$arch.deb
 [ -f "$deb" ] && [ -f "$server_deb" ] || fail "no kelvaran and kelvaran-server $version: $(ls "$WORK/first")"
-lintian --pedantic --info --fail-on error,warning "$WORK"/first/*.changes >"$WORK/lintian.log" 2>&1 ||
+lintian --pedantic --display-info --fail-on error,warning "$WORK"/first/*.changes >"$WORK/lintian.log" 2>&1 ||
     fail "lintian on the binary packages: $(cat "$WORK/lintian.log")"
 cat "$WORK/lintian-source.log" "$WORK/lintian.log" # the info and pedantic tags left, for the log
 
