@@ -242,7 +242,8 @@ const char* kind_name(RecordKind kind, uint8_t sub) {
         case RecordKind::text:
             return sub == TEXT_DATE ? "the date" : "a server's answer";
         case RecordKind::file:
-            return "the score file";
+            // The score file, the options file or daily.json: the record does not say which.
+            return sub == FILE_LENGTH ? "a file's length" : "a file's bytes";
         case RecordKind::mark:
             return sub == MARK_SEED          ? "the random seed"
                    : sub == MARK_GAME_BEGINS ? "the start of a game"
