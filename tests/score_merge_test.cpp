@@ -348,4 +348,34 @@ TEST(ScoreMerge, AGameStoppedMidwayThroughItsSaveKeepsWhatOthersSavedMeanwhile) 
     }
 }
 
+// Stopped twice, before its rename and then before it puts back the save it found there, while one
+// game saves in each gap: no file is thrown away. The second game's save cannot stand beside the
+// first one's, so it is kept as Scores.dat.kept-PID with every entry it held.
+TEST(ScoreMerge, ASaveCaughtBetweenTwoOthersKeepsTheSecondOnesFileBeside) {
+    ScoreFolder folder;
+    write_todays_file(folder.file(), {{"Ann", 900}});
+    pid_t stopped = ::fork();
+    ASSERT_GE(stopped, 0);
+    if (stopped == 0) {
+        ::alarm(30);
+        load_scores();
+        files_stop_at_step(FILE_STEP_RENAME);
+        files_stop_at_step(FILE_STOP_SWAP_BACK);
+        finish_game("Stop", 500);
+        ::_exit(score_save_problem().empty() ? 0 : 3);
+    }
+    int status = 0;
+    for (const auto& [name, score] : {std::pair<const char*, uint32_t>{"O1", 100}, {"O2", 200}}) {
+        ASSERT_EQ(::waitpid(stopped, &status, WUNTRACED), stopped);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "before " << name << " saved: " << status;
+        another_run_finishes(name, score);
+        ::kill(stopped, SIGCONT);
+    }
+    ::waitpid(stopped, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ranking_on_disk(folder.file()), with_defaults({"Ann 900", "Stop 500", "O1 100"}));
+    const fs::path kept = folder.file().string() + ".kept-" + std::to_string(stopped);
+    EXPECT_EQ(ranking_on_disk(kept), with_defaults({"Ann 900", "Stop 500", "O2 200"}));
+}
+
 }  // namespace

@@ -32,17 +32,20 @@ std::string last_error;
 
 #if KELVARAN_TEST_HOOKS
 int failing_step = 0;
-int stopping_step = 0;
+unsigned stopping_steps = 0;  // a bit for each step
 bool choppy = false;
 int choppy_calls = 0;
 
-// True when the step is the one a test asked to fail; it fails once. A step a test asked to stop
-// at stops the process first.
+// A step a test asked to stop at stops the process, once.
+void stop_if_asked(int step) {
+    if (!(stopping_steps & (1u << step))) return;
+    stopping_steps &= ~(1u << step);
+    ::raise(SIGSTOP);
+}
+
+// True when the step is the one a test asked to fail; it fails once, after any stop asked there.
 bool injected(int step) {
-    if (stopping_step == step) {
-        stopping_step = 0;
-        ::raise(SIGSTOP);
-    }
+    stop_if_asked(step);
     if (failing_step != step) return false;
     failing_step = 0;
     errno = EIO;
@@ -51,6 +54,7 @@ bool injected(int step) {
 
 void forget_injected_failure() { failing_step = 0; }
 #else
+constexpr void stop_if_asked(int) {}
 constexpr bool injected(int) { return false; }
 void forget_injected_failure() {}
 #endif
@@ -261,6 +265,7 @@ bool replace_checked(const std::string& temp, const std::string& path, const Rep
     }
     // What is left under the temporary name is another run's save when the swap back failed, or
     // when a third run saved between the two swaps: it is kept beside, never thrown away.
+    stop_if_asked(FILE_STOP_SWAP_BACK);
     const bool back = exchange(temp, path);
     if (!back || !holds(temp, replacing.ours, replacing.our_size))
         ::rename(temp.c_str(), (path + ".kept-" + std::to_string(::getpid())).c_str());
@@ -346,7 +351,7 @@ void host_forget_file_error() { last_error.clear(); }
 #if KELVARAN_TEST_HOOKS
 void files_fail_at_step(int step) { failing_step = step; }
 
-void files_stop_at_step(int step) { stopping_step = step; }
+void files_stop_at_step(int step) { stopping_steps = step == 0 ? 0 : stopping_steps | (1u << step); }
 
 void files_choppy_writes(bool on) {
     choppy = on;
