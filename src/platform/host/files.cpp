@@ -54,7 +54,8 @@ bool injected(int step) {
 
 void forget_injected_failure() { failing_step = 0; }
 #else
-constexpr void stop_if_asked(int) {}
+// Unused where files cannot be swapped (the browser).
+[[maybe_unused]] constexpr void stop_if_asked(int) {}
 constexpr bool injected(int) { return false; }
 void forget_injected_failure() {}
 #endif
