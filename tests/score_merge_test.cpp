@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <utility>
@@ -297,6 +298,20 @@ TEST(ScoreMerge, EightGamesAtOnceKeepEveryEntryWhateverTheLockFileIs) {
     }
 }
 
+// A game in a child process from start-up to its entry's save, stopping itself at the given steps
+// of the save; it exits 0 when the save worked.
+pid_t game_in_child(const char* name, uint32_t score, std::initializer_list<int> stops) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(30);
+        load_scores();
+        for (int step : stops) files_stop_at_step(step);
+        finish_game(name, score);
+        ::_exit(score_save_problem().empty() ? 0 : 3);
+    }
+    return child;
+}
+
 // A game stopped (Ctrl+Z) at any step of its save, holding the lock, while three other games load,
 // save and end; once continued, its save keeps their entries beside its own.
 TEST(ScoreMerge, AGameStoppedMidwayThroughItsSaveKeepsWhatOthersSavedMeanwhile) {
@@ -310,30 +325,16 @@ TEST(ScoreMerge, AGameStoppedMidwayThroughItsSaveKeepsWhatOthersSavedMeanwhile) 
     for (const auto& [when, step] : steps) {
         ScoreFolder folder;
         write_todays_file(folder.file(), {{"Ann", 900}});
-        pid_t stopped = ::fork();
+        const pid_t stopped = game_in_child("Stop", 500, {step});
         ASSERT_GE(stopped, 0);
-        if (stopped == 0) {
-            ::alarm(30);
-            load_scores();
-            files_stop_at_step(step);
-            finish_game("Stop", 500);
-            ::_exit(score_save_problem().empty() ? 0 : 3);
-        }
         int status = 0;
         ASSERT_EQ(::waitpid(stopped, &status, WUNTRACED), stopped);
         ASSERT_TRUE(WIFSTOPPED(status)) << when << ": " << status;
         std::vector<pid_t> others;
         const std::pair<const char*, uint32_t> games[] = {{"O1", 100}, {"O2", 200}, {"O3", 300}};
         for (const auto& [name, score] : games) {
-            pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                ::alarm(30);
-                load_scores();
-                finish_game(name, score);
-                ::_exit(score_save_problem().empty() ? 0 : 3);
-            }
-            others.push_back(child);
+            others.push_back(game_in_child(name, score, {}));
+            ASSERT_GE(others.back(), 0);
         }
         for (pid_t child : others) {
             ::waitpid(child, &status, 0);
@@ -354,16 +355,8 @@ TEST(ScoreMerge, AGameStoppedMidwayThroughItsSaveKeepsWhatOthersSavedMeanwhile) 
 TEST(ScoreMerge, ASaveCaughtBetweenTwoOthersKeepsTheSecondOnesFileBeside) {
     ScoreFolder folder;
     write_todays_file(folder.file(), {{"Ann", 900}});
-    pid_t stopped = ::fork();
+    const pid_t stopped = game_in_child("Stop", 500, {FILE_STEP_RENAME, FILE_STOP_SWAP_BACK});
     ASSERT_GE(stopped, 0);
-    if (stopped == 0) {
-        ::alarm(30);
-        load_scores();
-        files_stop_at_step(FILE_STEP_RENAME);
-        files_stop_at_step(FILE_STOP_SWAP_BACK);
-        finish_game("Stop", 500);
-        ::_exit(score_save_problem().empty() ? 0 : 3);
-    }
     int status = 0;
     for (const auto& [name, score] : {std::pair<const char*, uint32_t>{"O1", 100}, {"O2", 200}}) {
         ASSERT_EQ(::waitpid(stopped, &status, WUNTRACED), stopped);
