@@ -51,7 +51,7 @@ TEST_P(ServerTest, SixtyFourPlayersUploadingAtOnceAreAllRankedAndSurviveAKill) {
     start({"--rate", "0", "--time-slack", "86400", "--checks", "4"});
     ApiClient probe = player("Probe");
     const Reply ticket = probe.ticket();
-    const std::string run = walked_game(day_seed_from(ticket));
+    const std::string run = walked_game(ticket);
     const auto uploads = upload_all_at_once(server->port(), run);
     std::set<int64_t> ranks, runs;
     for (const Upload& u : uploads) {
@@ -77,7 +77,7 @@ TEST_P(ServerTest, SixtyFourPlayersUploadingAtOnceAreAllRankedAndSurviveAKill) {
 TEST_P(ServerTest, EveryAnsweredUploadIsKeptWhenTheServerIsKilledMidLoad) {
     start({"--rate", "0", "--time-slack", "86400", "--checks", "2"});
     ApiClient probe = player("Probe");
-    const std::string run = walked_game(day_seed_from(probe.ticket()));
+    const std::string run = walked_game(probe.ticket());
     std::atomic<int> answered{0};
     std::vector<Upload> uploads;
     std::thread load([&] { uploads = upload_all_at_once(server->port(), run, &answered); });
