@@ -78,10 +78,10 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
             out.new_secret = true;
         } else if (arg == "--replay-cpu" || arg == "--replay-cpu-address") {
             if (!value(text)) return false;
-            int seconds = 0;
-            if (!number_in(text, 0, 86400, seconds)) return error = arg + " needs 0 to 86400 seconds", false;
+            double seconds = 0;
+            if (!number_in(text, 0.0, 86400.0, seconds)) return error = arg + " needs 0 to 86400 seconds", false;
             (arg == "--replay-cpu" ? out.replay_budget.player_milliseconds : out.replay_budget.address_milliseconds) =
-                int64_t{seconds} * 1000;
+                static_cast<int64_t>(seconds * 1000);
         } else if (arg == "--players-per-address") {
             if (!value(text)) return false;
             if (!number_in<int64_t>(text, 0, 1000000, out.players_per_address))

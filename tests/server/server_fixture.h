@@ -15,7 +15,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // (Re)starts the server on the test's data folder with these options.
-    void start(const std::vector<std::string>& options = {"--rate", "0", "--time-slack", "86400"});
+    void start(const std::vector<std::string>& options = {"--rate", "0", "--time-slack", "86400",
+                                                          "--players-per-address", "0"});
     // The arguments with the test's store added.
     std::vector<std::string> with_store(std::vector<std::string> args) const;
     // A new player with a name, signed in.
