@@ -13,6 +13,24 @@
 
 namespace {
 
+// The daily game itself plays against the server and ranks; its recording, taken from the board and
+// sent by another player on that player's own ticket, never does.
+TEST_P(ServerTest, ARealDailyGameRanksAndItsCopyFromTheBoardNeverDoes) {
+    start();
+    const std::string sent = play_daily_game("http://127.0.0.1:" + std::to_string(server->port()), "Ann");
+    ApiClient bob = player("Bob");
+    const nlohmann::json board = bob.get("/api/board").body;
+    ASSERT_EQ(board["entries"].size(), 1u) << server->log();
+    EXPECT_EQ(board["entries"][0]["name"], "Ann");
+    const std::string copy = bob.get(board["entries"][0]["recording"]).text;
+    EXPECT_EQ(copy, sent);
+    const Reply ticket = bob.ticket();
+    const Reply reply = bob.upload(ticket.body["ticket"], copy);
+    EXPECT_EQ(reply.status, 422) << reply.text;
+    EXPECT_NE(reply.text.find("not played on this ticket"), std::string::npos) << reply.text;
+    EXPECT_EQ(bob.get("/api/board").body, board);
+}
+
 // A real daily game, ranked, then its bytes sent again in every way that must not rank.
 TEST_P(ServerTest, CopiesAndRunsMadeBeforeTheirTicketNeverRank) {
     start();

@@ -12,6 +12,8 @@
 #include "base/keys.h"
 #include "base/options.h"
 #include "base/version.h"
+#include "daily/daily_config.h"
+#include "daily/daily_game.h"
 #include "flow/run_game.h"
 #include "maze/daily_seeding.h"
 #include "maze/game_state.h"
@@ -130,6 +132,29 @@ std::string record_walked_game(uint64_t day_seed, uint64_t nonce) {
     for (int attempt = 0; completes == 0 && attempt < 40; ++attempt)
         bytes = record_daily_game(day_seed, nonce, true, 0.5 + 0.37 * attempt, completes);
     return bytes;
+}
+
+std::string play_daily_game(const std::string& server, const std::string& board_name) {
+    ScoreFolder folder;
+    const std::string config_home = (folder.root() / "config").string();
+    ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+    headless_reset(1);
+    std::memset(last_name, 0, sizeof last_name);
+    options = GameOptions{};
+    DailyConfig config;
+    config.server = server;
+    config.board_name = board_name;
+    save_daily_config(config);
+    OneGame script;
+    headless_set_driver([&script](HeadlessWait why) { script(why); });
+    start_up();
+    daily_game();
+    journal_reset();
+    headless_reset();
+    daily_seeding = DailySeeding{};
+    options = GameOptions{};
+    ::unsetenv("XDG_CONFIG_HOME");
+    return file_text(score_directory() + SYS_PATH_SEPARATOR + LAST_GAME_FILE_NAME);
 }
 
 std::string rewrite_recording(const std::string& bytes, const std::function<bool(JournalRecord&)>& change) {

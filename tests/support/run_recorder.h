@@ -12,6 +12,9 @@
 std::string record_one_game(uint64_t day_seed, uint64_t nonce, bool walk);
 // The same, walked, setting off at other moments until the game gets through level 1.
 std::string record_walked_game(uint64_t day_seed, uint64_t nonce);
+// The daily game itself, from its start against the server: a new player named `board_name`, its
+// ticket, one game walked through level 1, the run sent. The game's recording, the bytes it sent.
+std::string play_daily_game(const std::string& server, const std::string& board_name);
 // The recording again with each record passed through `change` (false drops it); chunks re-framed,
 // so every CRC holds.
 std::string rewrite_recording(const std::string& bytes, const std::function<bool(JournalRecord&)>& change);
