@@ -1,6 +1,7 @@
 #include "server_options.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -79,9 +80,12 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
         } else if (arg == "--replay-cpu" || arg == "--replay-cpu-address") {
             if (!value(text)) return false;
             double seconds = 0;
-            if (!number_in(text, 0.0, 86400.0, seconds)) return error = arg + " needs 0 to 86400 seconds", false;
+            // NaN passes no comparison: it is refused with the rest.
+            if (!number_in(text, 0.0, 86400.0, seconds) || !(seconds >= 0))
+                return error = arg + " needs 0 to 86400 seconds", false;
+            // Rounded up: a budget asked for is never taken as none.
             (arg == "--replay-cpu" ? out.replay_budget.player_milliseconds : out.replay_budget.address_milliseconds) =
-                static_cast<int64_t>(seconds * 1000);
+                static_cast<int64_t>(std::ceil(seconds * 1000));
         } else if (arg == "--players-per-address") {
             if (!value(text)) return false;
             if (!number_in<int64_t>(text, 0, 1000000, out.players_per_address))

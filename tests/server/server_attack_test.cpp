@@ -214,10 +214,10 @@ TEST_P(ServerTest, ALostOrReadableSecretAndADamagedStoreStopTheStart) {
 }
 
 // A database restart closes every pooled connection: the pool finds them closed before it hands
-// them out, so requests after the restart fail at most once for each of its connections.
-TEST_P(ServerTest, APostgresRestartDuringLoadCostsAtMostOneRequestAConnection) {
+// them out, so once the database is back no request fails (without that check, one a connection).
+TEST_P(ServerTest, APostgresRestartCostsNoRequestOnceTheDatabaseIsBack) {
     if (database_url.empty()) GTEST_SKIP() << "PostgreSQL only";
-    constexpr int CLIENTS = 24, POOL = 16;
+    constexpr int CLIENTS = 24, ROUNDS = 5;
     start();
     std::vector<ApiClient> players;
     for (int i = 0; i < CLIENTS; ++i) {
@@ -225,27 +225,23 @@ TEST_P(ServerTest, APostgresRestartDuringLoadCostsAtMostOneRequestAConnection) {
         name += std::to_string(i);
         players.push_back(player(name));
     }
-    std::atomic<int> failed{0}, answered{0};
-    const auto load = [&](int rounds) {
+    // Every player asks for tickets at once, enough to open each of the pool's connections.
+    const auto failures = [&] {
+        std::atomic<int> failed{0};
         std::vector<std::thread> threads;
         for (const ApiClient& p : players)
-            threads.emplace_back([&, p] {
-                for (int i = 0; i < rounds; ++i) (p.ticket().status == 201 ? answered : failed)++;
+            threads.emplace_back([&failed, p] {
+                for (int i = 0; i < ROUNDS; ++i)
+                    if (p.ticket().status != 201) ++failed;
             });
         for (auto& t : threads) t.join();
+        return failed.load();
     };
-    load(5);
-    ASSERT_EQ(failed, 0);
+    ASSERT_EQ(failures(), 0);
     std::string error;
     ASSERT_TRUE(restart_postgres(error)) << error;
-    answered = 0;
-    load(5);
-    EXPECT_LE(failed, POOL) << server->log();
-    EXPECT_GE(answered, CLIENTS * 5 - POOL);
-    std::printf("failed after the restart: %d of %d\n", failed.load(), CLIENTS * 5);
-    failed = 0;
-    load(2);
-    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(failures(), 0) << server->log();
+    EXPECT_EQ(failures(), 0);
 }
 
 }  // namespace
