@@ -113,8 +113,10 @@ std::string server_help_text() {
            "  --threads N         connections served at once (64)\n"
            "  --checks N          replays checked at once (2)\n"
            "  --replay-cpu S      replay CPU seconds an hour for each player (60; 0 for no limit)\n"
-           "  --replay-cpu-address S  the same for each address (600; 0 for no limit)\n"
-           "  --players-per-address N  new players a day from one address (20; 0 for no limit)\n"
+           "  --replay-cpu-address S\n"
+           "                      the same for each address (600; 0 for no limit)\n"
+           "  --players-per-address N\n"
+           "                      new players a day from one address (20; 0 for no limit)\n"
            "  --new-secret        replace the secret, which changes every day's seed, and exit\n"
            "  --version           print the version and exit\n";
 }

@@ -126,9 +126,7 @@ TEST_P(ServerTest, NamesFollowTheNameEntryAndEveryBadBodyIsA400) {
 // A name with markup is shown as text on the HTML board and kept as it is in the JSON.
 TEST_P(ServerTest, NamesWithMarkupAreEscapedOnTheBoardPage) {
     start();
-    ApiClient mallory = player("<script>x()</script>");
-    const Reply ticket = mallory.ticket();
-    ASSERT_EQ(mallory.upload(ticket.body["ticket"], walked_game(ticket)).status, 201);
+    ApiClient mallory = player_with_run("<script>x()</script>");
     const std::string html = mallory.get("/board").text;
     EXPECT_EQ(html.find("<script>x()"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;x()&lt;/script&gt;"), std::string::npos);

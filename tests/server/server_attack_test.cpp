@@ -128,9 +128,7 @@ TEST_P(ServerTest, RefusedChecksRunOutAndSoDoNewPlayers) {
 // The operator's mistakes stop the server at start, saying what to do, and lose nothing.
 TEST_P(ServerTest, ALostOrReadableSecretAndADamagedStoreStopTheStart) {
     start();
-    ApiClient ann = player("Ann");
-    const Reply ticket = ann.ticket();
-    ASSERT_EQ(ann.upload(ticket.body["ticket"], walked_game(ticket)).status, 201);
+    ApiClient ann = player_with_run("Ann");
     const nlohmann::json board = ann.get("/api/board").body;
     const nlohmann::json past = ann.get("/api/board?date=2020-02-29").body;
     server->stop(SIGTERM);

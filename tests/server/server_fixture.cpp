@@ -41,6 +41,14 @@ ApiClient ServerTest::player(const std::string& name) {
     return client;
 }
 
+ApiClient ServerTest::player_with_run(const std::string& name) {
+    ApiClient client = player(name);
+    const Reply ticket = client.ticket();
+    const Reply upload = client.upload(ticket.body["ticket"], walked_game(ticket));
+    EXPECT_EQ(upload.status, 201) << upload.text;
+    return client;
+}
+
 const std::string& walked_game(const Reply& ticket) {
     static std::map<std::string, std::string> made;
     const std::string id = ticket.body["ticket"];

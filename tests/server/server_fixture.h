@@ -21,6 +21,8 @@ protected:
     std::vector<std::string> with_store(std::vector<std::string> args) const;
     // A new player with a name, signed in.
     ApiClient player(const std::string& name);
+    // A new player whose first ticket's game was uploaded and ranked.
+    ApiClient player_with_run(const std::string& name);
     // The day's seed and the ticket's nonce, as a ticket tells them.
     uint64_t day_seed_from(const Reply& ticket) const { return std::stoull(ticket.body["seed"].get<std::string>()); }
     uint64_t nonce_from(const Reply& ticket) const { return std::stoull(ticket.body["nonce"].get<std::string>()); }

@@ -94,27 +94,36 @@ std::string file_text(const std::string& path) {
 
 namespace {
 
-// One game as the daily game plays it once it holds its ticket: the day's mazes, the random source
-// seeded from the ticket's nonce, the game from its level screen on. The game's own recording, as the
-// game keeps it for the upload.
-std::string record_daily_game(uint64_t day_seed, uint64_t nonce, bool walk, double start_delay, int& completes) {
+// The game code `play` from a fresh start in a score folder of its own, driven by `script`; the
+// recording the game kept of its last game.
+template <class Play>
+std::string play_headless(OneGame& script, Play play) {
     ScoreFolder folder;
     headless_reset(1);
     std::memset(last_name, 0, sizeof last_name);
     options = GameOptions{};
-    OneGame script;
-    script.walk = walk;
-    script.start_delay = start_delay;
     headless_set_driver([&script](HeadlessWait why) { script(why); });
     start_up();
-    begin_daily_seeding(day_seed, true, nonce);
-    run_game();
+    play(folder);
     journal_reset();
     headless_reset();
     daily_seeding = DailySeeding{};
     options = GameOptions{};
-    completes = script.completes;
     return file_text(score_directory() + SYS_PATH_SEPARATOR + LAST_GAME_FILE_NAME);
+}
+
+// One game as the daily game plays it once it holds its ticket: the day's mazes, the random source
+// seeded from the ticket's nonce, the game from its level screen on.
+std::string record_daily_game(uint64_t day_seed, uint64_t nonce, bool walk, double start_delay, int& completes) {
+    OneGame script;
+    script.walk = walk;
+    script.start_delay = start_delay;
+    std::string bytes = play_headless(script, [&](const ScoreFolder&) {
+        begin_daily_seeding(day_seed, true, nonce);
+        run_game();
+    });
+    completes = script.completes;
+    return bytes;
 }
 
 }  // namespace
@@ -135,26 +144,17 @@ std::string record_walked_game(uint64_t day_seed, uint64_t nonce) {
 }
 
 std::string play_daily_game(const std::string& server, const std::string& board_name) {
-    ScoreFolder folder;
-    const std::string config_home = (folder.root() / "config").string();
-    ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
-    headless_reset(1);
-    std::memset(last_name, 0, sizeof last_name);
-    options = GameOptions{};
-    DailyConfig config;
-    config.server = server;
-    config.board_name = board_name;
-    save_daily_config(config);
     OneGame script;
-    headless_set_driver([&script](HeadlessWait why) { script(why); });
-    start_up();
-    daily_game();
-    journal_reset();
-    headless_reset();
-    daily_seeding = DailySeeding{};
-    options = GameOptions{};
-    ::unsetenv("XDG_CONFIG_HOME");
-    return file_text(score_directory() + SYS_PATH_SEPARATOR + LAST_GAME_FILE_NAME);
+    return play_headless(script, [&](const ScoreFolder& folder) {
+        const std::string config_home = (folder.root() / "config").string();
+        ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+        DailyConfig config;
+        config.server = server;
+        config.board_name = board_name;
+        save_daily_config(config);
+        daily_game();
+        ::unsetenv("XDG_CONFIG_HOME");
+    });
 }
 
 std::string rewrite_recording(const std::string& bytes, const std::function<bool(JournalRecord&)>& change) {
