@@ -33,7 +33,10 @@ bool row_has(int row, const char* text) { return screen_row(row).find(text) != s
 struct OneGame {
     Autopilot pilot;
     bool walk = true;
-    double start_delay = 0.5;  // before Enter at a level's screen: another moment, another pellets' dance
+    // Seconds of play the walker stands still at first: the pellets wander meanwhile, so another
+    // delay meets them elsewhere.
+    double set_off_delay = 0;
+    double level_begins = 0;
     int titles = 0, completes = 0;
     bool quitting = false, quit_held = false;
     // The day's level comes back after a lost life with its pellets where they started: the walker
@@ -56,7 +59,7 @@ struct OneGame {
                 quit_held = true;
                 headless_hold(SC_ESCAPE, now + 0.05, now + 0.3);
             }
-            if (waiting && way_ahead_clear()) {
+            if (waiting && now >= level_begins + set_off_delay && way_ahead_clear()) {
                 waiting = false;
                 pilot.walking = true;
                 pilot.draws_seen = sys_random_draws();
@@ -74,7 +77,8 @@ struct OneGame {
             ++completes;
             headless_press("\r", now + 0.5);
         } else if (row_has(1, "L E V E L") || row_has(1, "Y O U   D I E D")) {
-            headless_press("\r", now + start_delay);
+            headless_press("\r", now + 0.5);
+            level_begins = now + 0.5;
             autopilot_start(pilot);
             quitting = completes > 0 || !walk;
             waiting = !quitting;
@@ -114,10 +118,10 @@ std::string play_headless(OneGame& script, Play play) {
 
 // One game as the daily game plays it once it holds its ticket: the day's mazes, the random source
 // seeded from the ticket's nonce, the game from its level screen on.
-std::string record_daily_game(uint64_t day_seed, uint64_t nonce, bool walk, double start_delay, int& completes) {
+std::string record_daily_game(uint64_t day_seed, uint64_t nonce, bool walk, double set_off_delay, int& completes) {
     OneGame script;
     script.walk = walk;
-    script.start_delay = start_delay;
+    script.set_off_delay = set_off_delay;
     std::string bytes = play_headless(script, [&](const ScoreFolder&) {
         begin_daily_seeding(day_seed, true, nonce);
         run_game();
@@ -130,16 +134,16 @@ std::string record_daily_game(uint64_t day_seed, uint64_t nonce, bool walk, doub
 
 std::string record_one_game(uint64_t day_seed, uint64_t nonce, bool walk) {
     int completes = 0;
-    return record_daily_game(day_seed, nonce, walk, 0.5, completes);
+    return record_daily_game(day_seed, nonce, walk, 0, completes);
 }
 
 std::string record_walked_game(uint64_t day_seed, uint64_t nonce) {
     // A lost life brings the day's level back with its pellets where they started, so a hard day
-    // can beat the blind walker; setting off at other moments meets the pellets elsewhere.
+    // can beat the blind walker; setting off later meets the pellets elsewhere.
     int completes = 0;
     std::string bytes;
     for (int attempt = 0; completes == 0 && attempt < 40; ++attempt)
-        bytes = record_daily_game(day_seed, nonce, true, 0.5 + 0.37 * attempt, completes);
+        bytes = record_daily_game(day_seed, nonce, true, 0.37 * attempt, completes);
     return bytes;
 }
 
