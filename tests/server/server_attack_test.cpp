@@ -125,6 +125,24 @@ TEST_P(ServerTest, RefusedChecksRunOutAndSoDoNewPlayers) {
     EXPECT_NE(fifth.text.find("new players"), std::string::npos) << fifth.text;
 }
 
+// Two servers on one store share the budgets: one address gets its day's new players once, however
+// its requests are spread between them.
+TEST_P(ServerTest, TwoServersOnOneStoreCountOneBudget) {
+    constexpr int LIMIT = 10, TRIES = 16;
+    const std::vector<std::string> options = {"--rate", "0", "--players-per-address", std::to_string(LIMIT)};
+    start(options);
+    ServerProcess second(data / "state", with_store(options));
+    std::atomic<int> made{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2 * TRIES; ++i)
+        threads.emplace_back([&, i] {
+            ApiClient client{i % 2 ? second.port() : server->port(), ""};
+            if (client.new_player("Many").status == 201) ++made;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(made, LIMIT);
+}
+
 // The operator's mistakes stop the server at start, saying what to do, and lose nothing.
 TEST_P(ServerTest, ALostOrReadableSecretAndADamagedStoreStopTheStart) {
     start();
