@@ -88,8 +88,8 @@ std::optional<std::string> load_or_make_secret(const std::string& path, bool may
     if (fd < 0 && errno == ENOENT && !may_make) {
         error = "the secret " + path +
                 " is missing, but the store already holds players: a new one would change today's seed and every "
-                "past day's. Put the secret back from a backup, or run once with --new-secret to replace it on "
-                "purpose";
+                "past day's. Put the secret back from a backup (or from another server on the same database), or "
+                "run once with --new-secret to replace it on purpose";
         return std::nullopt;
     }
     if (fd < 0 && errno == ENOENT) {
