@@ -28,8 +28,9 @@ const char* const MIGRATIONS[] = {
     "ALTER TABLE tickets ADD COLUMN checks INTEGER NOT NULL DEFAULT 0;"
     "ALTER TABLE runs ADD COLUMN recording_hash TEXT;"
     "CREATE UNIQUE INDEX runs_one_recording ON runs(recording_hash);"
-    "CREATE TABLE budgets (key TEXT NOT NULL, window_start BIGINT NOT NULL, spent BIGINT NOT NULL,"
-    " PRIMARY KEY (key, window_start));",
+    "CREATE TABLE budgets (key TEXT NOT NULL, window_start BIGINT NOT NULL, expires BIGINT NOT NULL,"
+    " spent BIGINT NOT NULL, PRIMARY KEY (key, window_start));"
+    "CREATE INDEX budgets_expiry ON budgets(expires);",
 };
 
 // An idle connection has nothing to read: when its socket is readable, the database has closed it
@@ -274,14 +275,15 @@ public:
         const int64_t window = now - now % window_seconds;
         auto lease = pool_.borrow();
         pqxx::work work(*lease);
-        work.exec_params("DELETE FROM budgets WHERE key = $1 AND window_start < $2", key, window);
+        // Every budget's past windows go, not only this key's: keys that never come back leave nothing.
+        work.exec_params("DELETE FROM budgets WHERE expires <= $1", now);
         // The row's lock makes the test and the sum one step for every server on the database;
         // spent <= limit - cost never overflows.
         const auto charged = work.exec_params(
-                                     "INSERT INTO budgets (key, window_start, spent) VALUES ($1, $2, $3)"
+                                     "INSERT INTO budgets (key, window_start, expires, spent) VALUES ($1, $2, $3, $4)"
                                      " ON CONFLICT (key, window_start) DO UPDATE SET spent = budgets.spent +"
-                                     " EXCLUDED.spent WHERE budgets.spent <= $4",
-                                     key, window, cost, limit - cost)
+                                     " EXCLUDED.spent WHERE budgets.spent <= $5",
+                                     key, window, window + window_seconds, cost, limit - cost)
                                  .affected_rows();
         work.commit();
         return charged == 1;

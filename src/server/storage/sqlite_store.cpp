@@ -26,8 +26,9 @@ const char* const MIGRATIONS[] = {
     "ALTER TABLE tickets ADD COLUMN checks INTEGER NOT NULL DEFAULT 0;"
     "ALTER TABLE runs ADD COLUMN recording_hash TEXT;"
     "CREATE UNIQUE INDEX runs_one_recording ON runs(recording_hash);"
-    "CREATE TABLE budgets (key TEXT NOT NULL, window_start INTEGER NOT NULL, spent INTEGER NOT NULL,"
-    " PRIMARY KEY (key, window_start));",
+    "CREATE TABLE budgets (key TEXT NOT NULL, window_start INTEGER NOT NULL, expires INTEGER NOT NULL,"
+    " spent INTEGER NOT NULL, PRIMARY KEY (key, window_start));"
+    "CREATE INDEX budgets_expiry ON budgets(expires);",
 };
 
 class Statement {
@@ -271,14 +272,14 @@ public:
         const int64_t window = now - now % window_seconds;
         std::lock_guard lock(mutex_);
         Transaction transaction(db_);
-        Statement old(db_, "DELETE FROM budgets WHERE key = ? AND window_start < ?");
-        old.bind(1, key).bind(2, window).step();
+        // Every budget's past windows go, not only this key's: keys that never come back leave nothing.
+        Statement old(db_, "DELETE FROM budgets WHERE expires <= ?");
+        old.bind(1, now).step();
         // The sum is compared as spent <= limit - cost: it never overflows.
-        Statement charge(
-            db_,
-            "INSERT INTO budgets (key, window_start, spent) VALUES (?, ?, ?) ON CONFLICT (key, window_start)"
-            " DO UPDATE SET spent = spent + excluded.spent WHERE spent <= ?");
-        charge.bind(1, key).bind(2, window).bind(3, cost).bind(4, limit - cost).step();
+        Statement charge(db_,
+                         "INSERT INTO budgets (key, window_start, expires, spent) VALUES (?, ?, ?, ?) ON CONFLICT"
+                         " (key, window_start) DO UPDATE SET spent = spent + excluded.spent WHERE spent <= ?");
+        charge.bind(1, key).bind(2, window).bind(3, window + window_seconds).bind(4, cost).bind(5, limit - cost).step();
         const bool charged = sqlite3_changes(db_) == 1;
         transaction.commit();
         return charged;
