@@ -1,9 +1,13 @@
 // The budgets every server shares, on the stores themselves: the sum, its limit and its windows.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <pqxx/pqxx>
+#include <thread>
+#include <vector>
 
 #include "score_fixtures.h"
 #include "storage/store.h"
@@ -62,6 +66,37 @@ TEST_P(StoreTest, ABudgetTakesCostsUpToItsLimitInEachWindow) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.on->charge_budget(c.key, c.cost, c.limit, HOUR, c.now), c.charged) << c.name;
+}
+
+// With every pooled connection held up in the database, one request more gives up after a while
+// rather than waiting for ever, and the pool is whole again once the database lets the others go.
+TEST_P(StoreTest, ARequestWaitsForAPooledConnectionOnlySoLong) {
+    if (url.empty()) GTEST_SKIP() << "PostgreSQL only";
+    constexpr int POOL = 16;
+    const auto store = open();
+    ASSERT_TRUE(store);
+    pqxx::connection admin(url);
+    auto holding = std::make_unique<pqxx::work>(admin);
+    holding->exec("LOCK TABLE players IN ACCESS EXCLUSIVE MODE");
+    std::vector<std::thread> held;
+    for (int i = 0; i < POOL; ++i) held.emplace_back([&] { EXPECT_FALSE(store->find_player("held")); });
+    // Until all of them wait on the lock, each with its connection.
+    for (int tries = 0; tries < 200; ++tries) {
+        pqxx::connection watcher(url);
+        pqxx::nontransaction look(watcher);
+        if (look.exec1("SELECT count(*) FROM pg_locks WHERE NOT granted")[0].as<int>() >= POOL) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    try {
+        store->find_player("one more");
+        ADD_FAILURE() << "a request found a connection in a full pool";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("no database connection came free in time"), std::string::npos)
+            << e.what();
+    }
+    holding->abort();
+    for (auto& t : held) t.join();
+    EXPECT_FALSE(store->find_player("after"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values("sqlite", "postgresql"),
