@@ -193,6 +193,9 @@ struct ReplayReport {
     uint64_t seed = 0;
     bool daily = false;  // a game played the day's mazes, on this day seed (the first such game)
     uint64_t day_seed = 0;
+    // The random source as that daily game began: a server's ticket seeds it, so a run shows its ticket.
+    uint64_t daily_random_seed = 0;
+    uint64_t daily_random_draws = 0;
     uint64_t games = 0;  // games that ended
     uint32_t last_score = 0;
     uint64_t last_level = 0;
