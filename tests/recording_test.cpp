@@ -336,6 +336,13 @@ TEST_F(RecordingTest, ARecordingCutShortVerifiesUpToItsLastWholeChunk) {
     };
     std::vector<uint8_t> flipped = cut(next);
     flipped[next - 6] ^= 0x10;
+    // A power cut zero-fills the file from wherever its last write stood: in a chunk's length, its
+    // records or its checksum.
+    auto zeroed_from = [&](std::size_t from) {
+        std::vector<uint8_t> b = good;
+        std::fill(b.begin() + static_cast<std::ptrdiff_t>(from), b.end(), 0);
+        return b;
+    };
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -346,6 +353,10 @@ TEST_F(RecordingTest, ARecordingCutShortVerifiesUpToItsLastWholeChunk) {
         {"killed within a chunk", cut(next - 1), half},
         {"zero-filled after a chunk", cut(half, std::vector<uint8_t>(4096, 0)), half},
         {"the last chunk's checksum wrong", flipped, half},
+        {"zero-filled from a chunk's length", zeroed_from(half + 1), half},
+        {"zero-filled from a chunk's records", zeroed_from((half + next) / 2), half},
+        {"zero-filled from a chunk's checksum", zeroed_from(next - 2), half},
+        {"zero-filled from the last chunk's records", zeroed_from(starts.back() + 2), starts.back()},
     };
     const std::filesystem::path killed = folder->root() / "killed.krec";
     for (const Case& c : cases) {
@@ -363,6 +374,12 @@ TEST_F(RecordingTest, ARecordingCutShortVerifiesUpToItsLastWholeChunk) {
     EXPECT_EQ(play(killed, true), 1);
     EXPECT_NE(check(killed).message.find("killed.krec is refused: damaged at byte " + std::to_string(half)),
               std::string::npos);
+    // Zeros in a chunk with real bytes after them are no power cut either.
+    std::vector<uint8_t> holed = good;
+    std::fill(holed.begin() + static_cast<std::ptrdiff_t>(half + 2), holed.begin() + static_cast<std::ptrdiff_t>(next),
+              0);
+    write_bytes(killed, holed);
+    EXPECT_EQ(play(killed, true), 1);
 }
 
 TEST_F(RecordingTest, RefusesWhatIsNotARecordingOfThisFormat) {

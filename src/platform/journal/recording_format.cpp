@@ -313,9 +313,10 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
         }
         if (!whole) {
             // What a power cut or a killed write leaves: the last chunk cut off, or bad up to the end,
-            // or zeros from there on. The whole chunks before it still replay.
+            // or zeros from anywhere in it on. The whole chunks before it still replay.
             const bool last = framed ? in.done() : !in.ok || length + 4 > static_cast<uint64_t>(in.end - in.at);
-            if (header_read && (last || all_zero(data + offset, data + size))) {
+            const bool zeros_after = framed ? all_zero(in.at, in.end) : all_zero(data + offset, in.end);
+            if (header_read && (last || zeros_after)) {
                 out.cut_at = offset;
                 break;
             }
