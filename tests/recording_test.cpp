@@ -34,6 +34,7 @@
 #include "score_fixtures.h"
 #include "scores/name_entry.h"
 #include "screen_reader.h"
+#include "shell/kept_files.h"
 #include "shell/main_menu.h"
 #include "shell/play_back.h"
 #include "shell/recording_info.h"
@@ -129,7 +130,7 @@ protected:
         if (frames) headless_set_frame_watch([frames] { frames->watch(); });
         std::string error;
         sys_set_asking_options(asking_options(options));
-        EXPECT_TRUE(sys_record_run(recording.string(), GAME_VERSION, "", error)) << error;
+        EXPECT_TRUE(sys_record_run(recording.string(), GAME_VERSION, {}, error)) << error;
         headless_set_driver([&script](HeadlessWait why) { script(why); });
         start_up();
         main_menu();
@@ -546,40 +547,76 @@ int status_of_child(const std::function<void()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// --record harms no file before the game is up, never takes the last game's file, says when a
+// --record harms no file before the game is up, never takes a file the game keeps, says when a
 // write fails and ends with status 1, and a signal to end still writes every record and the end.
 TEST_F(RecordingTest, TheRunsRecordingIsKeptSafeAndComplete) {
     const std::vector<uint8_t> precious = {'k', 'e', 'e', 'p'};
-    write_bytes(recording, precious);
+    auto good_recording = [] { return encode_recording_start(RecordingHeader{}); };
+    write_bytes(recording, good_recording());
     std::string error;
-    ASSERT_TRUE(sys_record_run(recording.string(), GAME_VERSION, "", error)) << error;
+    ASSERT_TRUE(sys_record_run(recording.string(), GAME_VERSION, {}, error)) << error;
     journal_reset();  // the screen never opened
-    EXPECT_EQ(file_bytes(recording), precious);
+    EXPECT_EQ(file_bytes(recording), good_recording());
     const std::filesystem::path fresh = folder->root() / "never-started.krec";
-    ASSERT_TRUE(sys_record_run(fresh.string(), GAME_VERSION, "", error)) << error;
+    ASSERT_TRUE(sys_record_run(fresh.string(), GAME_VERSION, {}, error)) << error;
     journal_reset();
     EXPECT_FALSE(std::filesystem::exists(fresh));
 
-    // The last game's file, before it exists and by another name.
-    const std::filesystem::path last_game = folder->dir() / "last-game.krec";
-    const std::filesystem::path other_name = folder->root() / "other-name.krec";
-    std::filesystem::create_directories(folder->dir());
-    for (bool exists_yet : {false, true}) {
-        if (exists_yet) {
-            write_bytes(last_game, precious);
-            std::filesystem::create_hard_link(last_game, other_name);
+    // Every file the game keeps, by its own name and by another (a hard link), and the last
+    // game's before it exists: refused with what it is, and left byte for byte as it was.
+    ::setenv("XDG_CONFIG_HOME", (folder->root() / "config").c_str(), 1);
+    std::filesystem::create_directories(folder->root() / "config" / "kelvaran");
+    std::filesystem::create_directories(folder->dir() / "daily-runs");
+    const std::vector<uint8_t> table = table_bytes(table_with_scores({900, 800}));
+    struct Kept {
+        std::filesystem::path path;
+        std::vector<uint8_t> bytes;
+        const char* says;
+    };
+    const Kept kept[] = {
+        {folder->file(), table, "it is the high-score file"},
+        {folder->dir() / "Scores.dat.lock", {}, "it is the high-score file's lock"},
+        {folder->root() / "config" / "kelvaran" / "options", precious, "it is the options file"},
+        {folder->root() / "config" / "kelvaran" / "daily.json", precious, "daily board's server and name"},
+        {folder->dir() / "daily-runs" / "ticket-1.krec", good_recording(), "a daily run kept for the server"},
+        {folder->dir() / "last-game.krec", good_recording(), "where every run keeps its last game"},
+    };
+    for (const Kept& k : kept) {
+        for (bool by_link : {false, true}) {
+            write_bytes(k.path, k.bytes);
+            const std::filesystem::path link = folder->root() / "link.krec";
+            std::filesystem::remove(link);
+            if (by_link) std::filesystem::create_hard_link(k.path, link);
+            EXPECT_FALSE(
+                sys_record_run((by_link ? link : k.path).string(), GAME_VERSION, files_the_game_keeps(), error))
+                << k.path;
+            EXPECT_NE(error.find(k.says), std::string::npos) << error;
+            EXPECT_EQ(file_bytes(k.path), k.bytes) << k.path;
         }
-        EXPECT_FALSE(
-            sys_record_run((exists_yet ? other_name : last_game).string(), GAME_VERSION, last_game.string(), error));
-        EXPECT_NE(error.find("it is where every run keeps its last game"), std::string::npos) << error;
-        EXPECT_EQ(std::filesystem::exists(last_game), exists_yet);
     }
-    EXPECT_EQ(file_bytes(last_game), precious);
+    std::filesystem::remove(folder->root() / "link.krec");
+    const std::filesystem::path last_game = folder->dir() / "last-game.krec";
+    std::filesystem::remove(last_game);
+    EXPECT_FALSE(sys_record_run(last_game.string(), GAME_VERSION, files_the_game_keeps(), error));
+    EXPECT_FALSE(std::filesystem::exists(last_game));
+    // Any other file that holds something and is not a recording is no recording's to replace;
+    // an empty one, or an earlier recording, is.
+    const std::filesystem::path notes = folder->root() / "notes.txt";
+    write_bytes(notes, precious);
+    EXPECT_FALSE(sys_record_run(notes.string(), GAME_VERSION, files_the_game_keeps(), error));
+    EXPECT_NE(error.find("it is there already and is not a recording"), std::string::npos) << error;
+    EXPECT_EQ(file_bytes(notes), precious);
+    for (const std::vector<uint8_t>& before : {std::vector<uint8_t>{}, good_recording()}) {
+        write_bytes(notes, before);
+        EXPECT_TRUE(sys_record_run(notes.string(), GAME_VERSION, files_the_game_keeps(), error)) << error;
+        journal_reset();
+    }
+    ::unsetenv("XDG_CONFIG_HOME");
 
     EXPECT_EQ(status_of_child([&] {
                   headless_reset(2);
                   std::string why;
-                  if (!sys_record_run("/dev/full", GAME_VERSION, "", why)) std::_Exit(4);
+                  if (!sys_record_run("/dev/full", GAME_VERSION, {}, why)) std::_Exit(4);
                   ::testing::internal::CaptureStderr();
                   start_up();
                   const std::string said = ::testing::internal::GetCapturedStderr();
@@ -596,7 +633,7 @@ TEST_F(RecordingTest, TheRunsRecordingIsKeptSafeAndComplete) {
                   headless_reset(2);
                   fresh_process();
                   std::string why;
-                  if (!sys_record_run(recording.string(), GAME_VERSION, "", why)) std::_Exit(4);
+                  if (!sys_record_run(recording.string(), GAME_VERSION, {}, why)) std::_Exit(4);
                   exit_signals_install();
                   RunScript script;
                   headless_set_driver([&](HeadlessWait why_blocked) {

@@ -206,10 +206,16 @@ void sys_replay_rewind();
 double sys_replay_position();
 // Where the status line of a watched replay reads the level from (a plain function: no wait behind it).
 void sys_replay_level_source(int (*level)());
-// Records the whole run to the file from here on; false, with the reason, when it cannot be made or is
-// keep_path (where each game is kept). The file is emptied only once the screen is up; a failed
-// write is said on stderr, stops the recording and makes the run's exit status 1.
-bool sys_record_run(const std::string& path, std::string_view game_version, const std::string& keep_path,
+// A file the game keeps, which a recording must never replace; a folder keeps every file in it.
+struct SysKeptFile {
+    std::string path;
+    std::string what;  // ends the refusal: "it is WHAT"
+};
+// Records the whole run to the file from here on; false, with the reason and the file untouched,
+// when it cannot be made, is one of `kept` by any name, or already holds what is not a recording.
+// The file is emptied only once the screen is up; a failed write is said on stderr, stops the
+// recording and makes the run's exit status 1.
+bool sys_record_run(const std::string& path, std::string_view game_version, const std::vector<SysKeptFile>& kept,
                     std::string& error);
 // Options that change what the game asks the machine, as bits: every recording keeps them, and a
 // replay of a recording that has them plays with them. Main, before recording or replaying.

@@ -99,7 +99,7 @@ std::string record_daily_game(uint64_t seed, uint64_t run_seed, bool walk, int& 
     options.seed = run_seed;
     options.seed_given = true;
     std::string error;
-    if (!sys_record_run(path, GAME_VERSION, "", error)) throw std::runtime_error(error);
+    if (!sys_record_run(path, GAME_VERSION, {}, error)) throw std::runtime_error(error);
     OneGame script;
     script.walk = walk;
     headless_set_driver([&script](HeadlessWait why) { script(why); });

@@ -559,10 +559,11 @@ std::string replay_summary(const ReplayReport& report) {
     return line + figures;
 }
 
-bool sys_record_run(const std::string& path, std::string_view game_version, const std::string& keep_path,
+bool sys_record_run(const std::string& path, std::string_view game_version, const std::vector<SysKeptFile>& kept,
                     std::string& error) {
     journal_reset();
-    if (!host_open_recording(path, keep_path, run_sink, error)) return false;
+    if (!host_open_recording(path, kept, std::string_view(RECORDING_MAGIC, sizeof RECORDING_MAGIC), run_sink, error))
+        return false;
     run_writer.on = true;
     run_writer.to_file = true;
     run_writer.bytes = encode_recording_start(header_of(RECORDING_KIND_RUN, game_version));
