@@ -409,7 +409,8 @@ TEST_F(RecordingTest, RefusesWhatIsNotARecordingOfThisFormat) {
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
     // Records that decode but break the rules: a clock going back, too many answers left unstored
-    // (all at once, or a few thousand records asking more than a game could), records after the end.
+    // (all at once, or a few thousand records asking more than a game could), records after the end,
+    // more records or answers than the file's size allows.
     auto record = [](RecordKind kind, uint64_t skip, double time, uint8_t sub = 0) {
         JournalRecord r;
         r.kind = kind;
@@ -428,6 +429,9 @@ TEST_F(RecordingTest, RefusesWhatIsNotARecordingOfThisFormat) {
         {{record(RecordKind::held_flip, RECORDING_MAX_PREDICTED + 1, 0)}, "damaged in record 1"},
         {greedy, "more answers unstored than a game could"},
         {{record(RecordKind::mark, 0, 0, MARK_END), record(RecordKind::clock, 0, 4.0)}, "records follow its end mark"},
+        // Cheap to store, dear to replay: what deflate packs small must still fit the file's size.
+        {std::vector<JournalRecord>(100000, record(RecordKind::clock, 0, 0)), "more than a file of its size holds"},
+        {std::vector<JournalRecord>(30000, record(RecordKind::held_flip, 63, 0)), "asks more of a replay than"},
     };
     for (const Broken& b : broken) {
         RecordingEncoder encoder;

@@ -268,6 +268,14 @@ void frame_chunk(RecordingEncoder& e, std::vector<uint8_t>& out) {
     e.chunk.clear();
 }
 
+std::size_t recording_records_limit(std::size_t file_size) {
+    return RECORDING_FREE_RECORDS + RECORDING_RECORDS_PER_BYTE * file_size;
+}
+
+uint64_t recording_answers_limit(std::size_t file_size) {
+    return RECORDING_FREE_ANSWERS + RECORDING_ANSWERS_PER_BYTE * static_cast<uint64_t>(file_size);
+}
+
 bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, std::string& error) {
     out = RecordingFile{};
     if (size < sizeof RECORDING_MAGIC || std::memcmp(data, RECORDING_MAGIC, sizeof RECORDING_MAGIC) != 0) {
@@ -293,6 +301,9 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
     out.header.format_version = version;
     out.header.has_asking_options = version >= RECORDING_FIRST_WITH_OPTIONS;
     bool header_read = false;
+    // What the file may cost a replay grows with its size, as a real game's does.
+    const std::size_t records_limit = std::min(RECORDING_MAX_RECORDS, recording_records_limit(size));
+    const uint64_t answers_limit = recording_answers_limit(size);
     const std::shared_ptr<InflateStream> inflater = inflate_stream_open();
     if (!inflater) {
         error = "cannot be read: out of memory";
@@ -344,9 +355,10 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
             header_read = true;
             continue;
         }
-        if (!inflate_stream_chunk(*inflater, payload, length, RECORDING_MAX_CHUNK_RECORDS, RECORDING_MAX_RECORDS,
+        if (!inflate_stream_chunk(*inflater, payload, length, RECORDING_MAX_CHUNK_RECORDS, records_limit,
                                   out.records)) {
-            error = "damaged at byte " + std::to_string(offset) + " (its records do not inflate)";
+            error = "damaged at byte " + std::to_string(offset) +
+                    " (its records do not inflate, or to more than a file of its size holds)";
             return false;
         }
     }
@@ -392,8 +404,14 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
                     ": it leaves more answers unstored than a game could";
             return false;
         }
+        if (out.records_count + predicted > answers_limit) {
+            error = "refused in record " + std::to_string(out.records_count) + ": it asks more of a replay than " +
+                    std::to_string(answers_limit) + " answers, the most a file of its size may";
+            return false;
+        }
         if (r.kind == RecordKind::mark && r.sub == MARK_END) out.has_end = true;
     }
+    out.answers = out.records_count + predicted;
     return true;
 }
 

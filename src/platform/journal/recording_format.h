@@ -35,6 +35,15 @@ inline constexpr uint64_t RECORDING_MAX_DRAWS = 1ull << 28;  // random draws a r
 inline constexpr uint64_t RECORDING_PREDICTED_PER_RECORD = 64;
 inline constexpr uint64_t RECORDING_PREDICTED_PER_SECOND = 100;
 inline constexpr uint64_t RECORDING_PREDICTED_FREE = 1u << 16;
+// What a replay may cost grows with the file's size, as a real game's does: real play stores one
+// to three answers a byte (records and predicted ones, each a turn of the game's loop) and
+// inflates to one to four bytes of records a byte. A file asking many times that is hand-made.
+inline constexpr std::size_t RECORDING_FREE_RECORDS = 1u << 16;
+inline constexpr std::size_t RECORDING_RECORDS_PER_BYTE = 16;
+inline constexpr uint64_t RECORDING_FREE_ANSWERS = 1u << 16;
+inline constexpr uint64_t RECORDING_ANSWERS_PER_BYTE = 16;
+std::size_t recording_records_limit(std::size_t file_size);
+uint64_t recording_answers_limit(std::size_t file_size);
 
 // What a record answers. The answers a replay can predict (a held key unchanged since it was last
 // asked, an empty key read, the end of a wait for any key) are not stored: each record counts
@@ -110,6 +119,7 @@ struct RecordingFile {
     std::size_t size = 0;    // of the file
     std::size_t cut_at = 0;  // where a damaged or truncated last chunk begins; 0 when every chunk is whole
     bool has_end = false;    // the end mark is there: the run ended as it should
+    uint64_t answers = 0;    // records and predicted answers: the turns of the game's loop a replay runs
 };
 
 // What a checked file says without replaying it, for --info.
