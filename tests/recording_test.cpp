@@ -38,6 +38,7 @@
 #include "shell/main_menu.h"
 #include "shell/play_back.h"
 #include "shell/recording_info.h"
+#include "shell/recording_json.h"
 #include "shell/start_up.h"
 
 namespace {
@@ -695,25 +696,53 @@ TEST_F(RecordingTest, TheOptionsTheGameAskedWithReplayWithIt) {
     }
 }
 
-// --info says what the header and the checks say, as --verify would find it, without replaying.
+// --info says what the header and the checks say, as --verify would find it, without replaying;
+// both print one JSON shape, --verify adding its result, and a refused file keeps that shape.
 TEST_F(RecordingTest, InfoAgreesWithVerify) {
     record_run(2);
-    const ReplayReport verified = check(recording);
-    options = GameOptions{};
-    options.info_path = recording.string();
-    options.json = true;
-    ::testing::internal::CaptureStdout();
-    ASSERT_EQ(print_recording_info(), 0);
-    const nlohmann::json info = nlohmann::json::parse(::testing::internal::GetCapturedStdout());
+    auto info_json = [&](const std::filesystem::path& file, int status) {
+        options = GameOptions{};
+        options.info_path = file.string();
+        options.json = true;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(print_recording_info(), status) << file;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (status != 0) {
+            EXPECT_NE(said.find("cannot read"), std::string::npos) << said;
+        }
+        return nlohmann::json::parse(::testing::internal::GetCapturedStdout());
+    };
+    json_output = true;
+    auto verify_json = [&](const std::filesystem::path& file, int status) {
+        EXPECT_EQ(play(file, true), status) << file;
+        return nlohmann::json::parse(summary);
+    };
+    const nlohmann::json info = info_json(recording, 0), verified = verify_json(recording, 0);
     EXPECT_EQ(info["kind"], "run");
-    EXPECT_EQ(info["games"], verified.games);
-    EXPECT_EQ(info["last_score"], verified.last_score);
-    EXPECT_EQ(info["last_level"], verified.last_level);
-    EXPECT_EQ(info["seed"], std::to_string(verified.seed));
-    EXPECT_NEAR(info["played_seconds"].get<double>(), verified.played_seconds, 1e-9);
+    EXPECT_EQ(info["schema"], RECORDING_JSON_SCHEMA);
+    EXPECT_EQ(verified["result"], "as_recorded");
     EXPECT_EQ(info["complete"], true);
     EXPECT_EQ(info["options"], nlohmann::json::array());
-    options.info_path = (folder->root() / "missing.krec").string();
+    for (const auto& [key, value] : verified.items()) {
+        if (key == "result" || key == "wall_seconds") continue;
+        ASSERT_TRUE(info.contains(key)) << key;
+        if (key == "played_seconds")
+            EXPECT_NEAR(info[key].get<double>(), value.get<double>(), 1e-9);
+        else
+            EXPECT_EQ(info[key], value) << key;
+    }
+    EXPECT_EQ(verified.size(), info.size() + 2);
+    const std::filesystem::path missing = folder->root() / "missing.krec";
+    const nlohmann::json refused_info = info_json(missing, 1), refused_verify = verify_json(missing, 1);
+    for (const nlohmann::json* refused : {&refused_info, &refused_verify}) {
+        EXPECT_EQ((*refused)["result"], "refused");
+        EXPECT_TRUE((*refused)["kind"].is_null());
+        EXPECT_NE((*refused)["message"].get<std::string>().find("cannot read"), std::string::npos);
+    }
+    EXPECT_EQ(refused_verify.size(), verified.size());
+    EXPECT_EQ(refused_info.size(), info.size() + 1);
+    options.info_path = missing.string();
     options.json = false;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(print_recording_info(), 1);

@@ -197,19 +197,33 @@ std::string where() {
     return at + " (" + clock_text(played_seconds()) + " into the recording)";
 }
 
+// What a checked file says of itself, before anything is replayed.
+RecordingFacts facts_of(const std::string& name, const RecordingFile& file) {
+    RecordingFacts facts;
+    facts.name = name;
+    facts.whole_run = file.header.kind == RECORDING_KIND_RUN;
+    facts.format_version = file.header.format_version;
+    facts.game_version = file.header.game_version;
+    facts.made = file.header.made;
+    facts.has_asking_options = file.header.has_asking_options;
+    facts.asking_options = file.header.asking_options;
+    facts.bytes = file.size;
+    facts.has_end = file.has_end;
+    facts.cut_at = file.cut_at ? file.cut_at : file.has_end ? 0 : file.size;
+    return facts;
+}
+
 // What the replay came to so far; the replay itself is over afterwards.
 ReplayReport finish(ReplayOutcome outcome, const std::string& line) {
     ReplayReport report;
+    static_cast<RecordingFacts&>(report) = facts_of(replay.path, replay.file);
     report.outcome = outcome;
     report.message = line;
-    report.name = replay.path;
-    report.game_version = replay.file.header.game_version;
-    report.made = replay.file.header.made;
-    report.format_version = replay.file.header.format_version;
     report.has_seed = replay.has_seed;
     report.seed = replay.seed;
     report.daily = replay.daily;
     report.day_seed = replay.day_seed;
+    report.games_begun = replay.games_begun;
     report.games = replay.games_ended;
     report.last_score = replay.score;
     report.last_level = replay.level;
@@ -609,24 +623,16 @@ bool sys_recording_info(const std::string& path, RecordingInfo& info, std::strin
         return false;
     }
     const RecordingSummary summary = summarize_recording(file);
-    info = RecordingInfo{};
-    info.name = path;
-    info.whole_run = file.header.kind == RECORDING_KIND_RUN;
-    info.format_version = file.header.format_version;
-    info.game_version = file.header.game_version;
-    info.made = file.header.made;
-    info.has_asking_options = file.header.has_asking_options;
-    info.asking_options = file.header.asking_options;
+    info = facts_of(path, file);
     info.has_seed = summary.has_seed;
     info.seed = summary.seed;
+    info.daily = summary.daily;
+    info.day_seed = summary.day_seed;
     info.games_begun = summary.games_begun;
     info.games = summary.games;
     info.last_score = summary.last_score;
     info.last_level = summary.last_level;
     info.played_seconds = summary.played_seconds;
-    info.bytes = file.size;
-    info.has_end = file.has_end;
-    info.cut_at = file.cut_at ? file.cut_at : file.has_end ? 0 : file.size;
     return true;
 }
 

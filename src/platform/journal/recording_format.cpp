@@ -443,6 +443,9 @@ RecordingSummary summarize_recording(const RecordingFile& file) {
                 summary.has_seed = true;
                 summary.seed = r.number;
             }
+        } else if (r.kind == RecordKind::mark && r.sub == MARK_DAILY && !summary.daily) {
+            summary.daily = true;
+            summary.day_seed = r.number;
         } else if (r.kind == RecordKind::mark && r.sub == MARK_GAME_ENDS) {
             ++summary.games;
             summary.last_score = static_cast<uint32_t>(r.number);

@@ -126,6 +126,8 @@ struct RecordingFile {
 struct RecordingSummary {
     bool has_seed = false;  // the run's seed, or the one game's
     uint64_t seed = 0;
+    bool daily = false;  // a game played the day's mazes, on this day seed (the first such game)
+    uint64_t day_seed = 0;
     uint64_t games_begun = 0, games = 0;  // games: those that ended
     uint32_t last_score = 0;
     uint64_t last_level = 0;
