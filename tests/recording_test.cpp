@@ -666,8 +666,10 @@ TEST_F(RecordingTest, TheRunsRecordingIsKeptSafeAndComplete) {
 }
 
 // An option that changes what the game asks (--wasd) goes with the recording, the whole run's and
-// the last game's: its replay plays with it whatever the viewer gives, and --info names it.
+// the last game's: its replay plays with it whatever the viewer gives, and --info names it and
+// the build that recorded it.
 TEST_F(RecordingTest, TheOptionsTheGameAskedWithReplayWithIt) {
+    sys_set_build_version("9.8~dev7.gabc1234");
     for (bool recorded_wasd : {true, false}) {
         options = GameOptions{};
         options.wasd = recorded_wasd;
@@ -692,8 +694,10 @@ TEST_F(RecordingTest, TheOptionsTheGameAskedWithReplayWithIt) {
             EXPECT_EQ(info.asking_options, recorded_wasd ? SYS_ASK_WASD : 0u);
             EXPECT_EQ(info.format_version, RECORDING_FORMAT_VERSION);
             EXPECT_TRUE(std::regex_match(info.made, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << info.made;
+            EXPECT_EQ(info.game_version, "9.8~dev7.gabc1234");
         }
     }
+    sys_set_build_version("");
 }
 
 // --info says what the header and the checks say, as --verify would find it, without replaying;

@@ -231,6 +231,9 @@ bool sys_record_run(const std::string& path, std::string_view game_version, cons
 // replay of a recording that has them plays with them. Main, before recording or replaying.
 inline constexpr uint64_t SYS_ASK_WASD = 1;
 void sys_set_asking_options(uint64_t flags);
+// The build's own version (`--version`'s), which every recording made from here on names instead
+// of the release the game code passes; main, before recording.
+void sys_set_build_version(std::string_view version);
 // In a replay just opened: the options the recording was made with; false when it does not say
 // (a recording older than that), and then the viewer's own hold.
 bool sys_replay_asking_options(uint64_t& flags);

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     // Before any recording starts: what is sent here is no part of the run.
     send_kept_runs();
     sys_set_asking_options(asking_options(options));
+    sys_set_build_version(BUILD_VERSION);
     if (!options.record_path.empty() &&
         !sys_record_run(options.record_path, GAME_VERSION, files_the_game_keeps(), error)) {
         std::fprintf(stderr, "kelvaran: %s\n", error.c_str());

@@ -52,6 +52,7 @@ RecordingSink run_sink;
 bool screen_is_up = false;
 bool run_write_failed = false;  // said on stderr when it happened; the run ends with status 1
 uint64_t asking_options = 0;
+std::string build_version;  // "": the release the game code names
 
 struct Replay {
     bool on = false;
@@ -174,7 +175,7 @@ std::string utc_now() {
 RecordingHeader header_of(uint8_t kind, std::string_view game_version) {
     RecordingHeader header;
     header.kind = kind;
-    header.game_version = game_version;
+    header.game_version = build_version.empty() ? game_version : build_version;
     header.made = utc_now();
     header.asking_options = asking_options;
     return header;
@@ -597,6 +598,8 @@ void journal_screen_opened() {
 }
 
 void sys_set_asking_options(uint64_t flags) { asking_options = flags; }
+
+void sys_set_build_version(std::string_view version) { build_version = version; }
 
 bool sys_replay_asking_options(uint64_t& flags) {
     flags = replay.file.header.asking_options;
