@@ -539,6 +539,34 @@ TEST_F(RecordingTest, ASteeredReplayLandsOnTheFramesOfAStraightOne) {
     EXPECT_EQ(rest, straight_rest);
 }
 
+// The status line fits the picture's text row at every speed and paused, its Esc hint kept.
+TEST_F(RecordingTest, TheStatusLineIsNeverCut) {
+    record_run(2);
+    headless_reset(777);
+    fresh_process();
+    std::vector<std::string> lines;
+    headless_set_frame_watch([&lines] { lines.push_back(headless_replay_status()); });
+    const double t = headless_now();
+    for (int i = 0; i < 4; ++i) headless_press("+", t + 4 + 0.1 * i);
+    headless_press(" ", t + 5);
+    headless_press("\x1b", t + 6);
+    options = GameOptions{};
+    options.replay_path = recording.string();
+    ::testing::internal::CaptureStdout();
+    play_back();
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), static_cast<std::size_t>(TEXT_COLUMNS)) << line;
+        if (!line.empty()) {
+            EXPECT_NE(line.find("Esc stop"), std::string::npos) << line;
+        }
+    }
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("x16") != std::string::npos && line.find("PAUSED") != std::string::npos;
+    }));
+}
+
 // The child's exit status, or -1 when a signal killed it.
 int status_of_child(const std::function<void()>& body) {
     const pid_t child = ::fork();

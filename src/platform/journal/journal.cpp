@@ -519,15 +519,27 @@ void journal_steer(const std::string& key, double time, double backend_now) {
 
 std::string journal_status_line() {
     char head[96];
-    std::snprintf(head, sizeof head, " %s / %s   x%d", clock_text(played_seconds()).c_str(),
+    std::snprintf(head, sizeof head, " %s / %s  x%d", clock_text(played_seconds()).c_str(),
                   clock_text(replay.length).c_str(), replay.speed);
     std::string line = head;
     if (replay.games_begun > 0) {
-        line += "   game " + std::to_string(replay.games_begun);
+        line += "  game " + std::to_string(replay.games_begun);
         if (replay.level_source) line += ", level " + std::to_string(replay.level_source());
     }
-    line += replay.paused ? "   PAUSED: Space plays" : "   Space pause";
-    return line + "  Left/Right 10 s  +/- speed  Esc stop";
+    line += replay.paused ? "  PAUSED: Space plays" : "  Space pause";
+    // The line is one text row of the picture: the hints that do not fit go, the least needed first.
+    std::vector<std::string_view> hints = {"  Left/Right 10 s", "  +/- speed", "  Esc stop"};
+    auto length = [&] {
+        std::size_t size = line.size();
+        for (std::string_view hint : hints) size += hint.size();
+        return size;
+    };
+    for (std::size_t drop : {1, 0, 0})
+        if (length() > static_cast<std::size_t>(TEXT_COLUMNS))
+            hints.erase(hints.begin() + static_cast<std::ptrdiff_t>(drop));
+    for (std::string_view hint : hints) line += hint;
+    if (line.size() > static_cast<std::size_t>(TEXT_COLUMNS)) line.resize(TEXT_COLUMNS);
+    return line;
 }
 
 void sys_replay_level_source(int (*level)()) { replay.level_source = level; }
