@@ -86,4 +86,10 @@ async function main() {
   }
 }
 
-main().then(() => fs.rmSync(work, {recursive: true, force: true}), (error) => fail(error.stack || String(error)));
+main().then(() => {
+  fs.rmSync(work, {recursive: true, force: true});
+  console.log('ok: a replay in the page is steered as on the desktop');
+}, (error) => {
+  console.error(`FAIL: ${error.message}`);
+  process.exit(1);
+});
