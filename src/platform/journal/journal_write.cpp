@@ -29,8 +29,8 @@ using namespace journal_detail;
 
 namespace journal_detail {
 
-// A file being written gets its records at least once a second of play, so a killed run loses
-// at most that much.
+// The run's file being written gets its records at least once a second of play, so a killed run
+// loses at most that much.
 constexpr double FLUSH_SECONDS = 1.0;
 
 Writer run_writer;   // --record: the whole run
@@ -68,8 +68,16 @@ void put(Writer& w, JournalRecord r) {
     w.skip = 0;
     encode_record(w.encoder, r);
     const bool timed = r.kind == RecordKind::clock || r.kind == RecordKind::key;
-    if (w.encoder.chunk.size() >= RECORDING_CHUNK_TARGET) frame_chunk(w.encoder, w.bytes);
-    if ((w.to_file || w.file) && (r.kind == RecordKind::mark || (timed && r.time >= w.flushed_at + FLUSH_SECONDS))) {
+    if (w.encoder.chunk.size() >= RECORDING_CHUNK_TARGET) {
+        frame_chunk(w.encoder, w.bytes);
+        // The game's temporary file takes each chunk as it is made: a long game costs no memory.
+        if (w.file) write_out(w);
+    }
+    // Only the run's own file is kept as it is written. The game's is an unnamed temporary file,
+    // copied whole to the last game's when the game ends: a chunk a second there would keep
+    // nothing more through a kill or a power cut and make it some 30 % larger.
+    const bool due = r.kind == RecordKind::mark || (w.to_file && timed && r.time >= w.flushed_at + FLUSH_SECONDS);
+    if ((w.to_file || w.file) && due) {
         write_out(w);
         if (timed) w.flushed_at = r.time;
     }
