@@ -61,30 +61,6 @@ ReplayReport finish(ReplayOutcome outcome, const std::string& line) {
     leave(ReplayOutcome::differs, line);
 }
 
-const char* kind_name(RecordKind kind, uint8_t sub) {
-    switch (kind) {
-        case RecordKind::clock:
-            return "a clock reading";
-        case RecordKind::held_flip:
-            return "a held key";
-        case RecordKind::key:
-            return "a key";
-        case RecordKind::checkpoint:
-            return "a movement step";
-        case RecordKind::text:
-            return sub == TEXT_DATE ? "the date" : "a server's answer";
-        case RecordKind::file:
-            return "the score file";
-        case RecordKind::mark:
-            return sub == MARK_SEED          ? "the random seed"
-                   : sub == MARK_GAME_BEGINS ? "the start of a game"
-                   : sub == MARK_GAME_ENDS   ? "the end of a game"
-                   : sub == MARK_DAILY       ? "a daily game"
-                                             : "the end of the run";
-    }
-    return "something else";
-}
-
 void advance() { replay.has_pending = next_record(replay.cursor, replay.pending); }
 
 // The recording is used up while the game goes on: it was cut short (a run that was killed, a
@@ -116,7 +92,7 @@ JournalRecord take(RecordKind kind, uint8_t sub, const char* asked) {
         differ(std::string("the game asks for ") + asked + " where the recording has held keys or key reads");
     // Only texts, files and marks have subkinds; the others always read 0.
     if (p.kind != kind || p.sub != sub)
-        differ(std::string("the game asks for ") + asked + " where the recording has " + kind_name(p.kind, p.sub));
+        differ(std::string("the game asks for ") + asked + " where the recording has " + record_name(p.kind, p.sub));
     JournalRecord r = p;
     advance();
     if (r.kind == RecordKind::clock || r.kind == RecordKind::key) {
@@ -136,7 +112,7 @@ bool predicted(RecordKind kind, const char* asked) {
         return true;
     }
     if (p.kind != kind)
-        differ(std::string("the game asks for ") + asked + " where the recording has " + kind_name(p.kind, p.sub));
+        differ(std::string("the game asks for ") + asked + " where the recording has " + record_name(p.kind, p.sub));
     return false;
 }
 
@@ -170,7 +146,7 @@ void journal_answer_wait_any_key() {
     if (recording_stops()) recording_ends();
     if (replay.pending.skip == 0)
         differ("the game waits for a key press where the recording has " +
-               std::string(kind_name(replay.pending.kind, replay.pending.sub)));
+               std::string(record_name(replay.pending.kind, replay.pending.sub)));
     --replay.pending.skip;
 }
 

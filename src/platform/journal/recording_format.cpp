@@ -101,6 +101,80 @@ double take_time(Input& in, uint64_t& last_bits) {
     return same_bits<double>(last_bits);
 }
 
+// How each record is laid out after its tag (and its sub byte, for the kinds that have subs):
+// one table that the writer, the reader and the replay's messages all go by.
+enum class Field : uint8_t {
+    end,
+    time,        // zigzag varint: this time's bit pattern minus the previous clock or key time's
+    key,         // text, 1 to RECORDING_MAX_KEY bytes
+    text,        // text, at most RECORDING_MAX_TEXT bytes
+    checksum,    // four bytes little-endian, into number
+    checksum3,   // the same into number3
+    draws_step,  // zigzag varint: draws since the previous checkpoint, seed or game start, into number2
+    number,      // varint, at most number_max
+    number2,     // varint, at most number2_max
+    draws_at,    // varint, at most RECORDING_MAX_DRAWS, into number2: the draws that follow on from here
+    length,      // zigzag varint, not negative, into number
+    flag,        // a byte 0 or 1, into number
+};
+
+constexpr int NO_SUB = -1;
+
+struct RecordShape {
+    RecordKind kind;
+    int sub;                // NO_SUB: the kind has no sub byte
+    uint64_t since_format;  // the first format version that has it
+    const char* name;       // what it answers, as the replay's messages name it
+    Field fields[4];
+    uint64_t number_max = UINT64_MAX;
+    uint64_t number2_max = UINT64_MAX;
+    bool starts_draws = false;  // the seed: draws count from 0 again
+};
+
+constexpr RecordShape RECORD_SHAPES[] = {
+    {RecordKind::clock, NO_SUB, 1, "a clock reading", {Field::time}},
+    {RecordKind::held_flip, NO_SUB, 1, "a held key", {}},
+    {RecordKind::key, NO_SUB, 1, "a key", {Field::key, Field::time}},
+    {RecordKind::checkpoint, NO_SUB, 1, "a movement step", {Field::checksum, Field::draws_step}},
+    {RecordKind::text, TEXT_DATE, 1, "the date", {Field::text}},
+    {RecordKind::text, TEXT_SERVER_ANSWER, 2, "a server's answer", {Field::number, Field::number2, Field::text}, 999},
+    {RecordKind::file, FILE_LENGTH, 1, "the score file", {Field::length}},
+    {RecordKind::file, FILE_READ, 1, "the score file", {Field::flag, Field::text}},
+    {RecordKind::mark, MARK_SEED, 1, "the random seed", {Field::number}, UINT64_MAX, UINT64_MAX, true},
+    {RecordKind::mark, MARK_GAME_BEGINS, 1, "the start of a game", {Field::number, Field::draws_at, Field::text}},
+    {RecordKind::mark,
+     MARK_GAME_ENDS,
+     1,
+     "the end of a game",
+     {Field::number, Field::number2, Field::checksum3},
+     UINT32_MAX,
+     UINT16_MAX},
+    {RecordKind::mark, MARK_END, 1, "the end of the run", {}},
+    {RecordKind::mark, MARK_DAILY, 2, "a daily game", {Field::number}},
+};
+
+bool has_sub(RecordKind kind) {
+    for (const RecordShape& shape : RECORD_SHAPES)
+        if (shape.kind == kind) return shape.sub != NO_SUB;
+    return false;
+}
+
+const RecordShape* shape_of(RecordKind kind, uint8_t sub) {
+    for (const RecordShape& shape : RECORD_SHAPES)
+        if (shape.kind == kind && (shape.sub == NO_SUB || shape.sub == sub)) return &shape;
+    return nullptr;
+}
+
+uint32_t take_u32(Input& in) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(in.byte()) << (8 * i);
+    return value;
+}
+
+void put_u32(std::vector<uint8_t>& out, uint64_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
 // One record at the input; false when it is malformed or breaks a limit.
 bool decode_record(Input& in, RecordingCursor& state, JournalRecord& r) {
     const uint8_t tag = in.byte();
@@ -112,79 +186,63 @@ bool decode_record(Input& in, RecordingCursor& state, JournalRecord& r) {
         if (more > RECORDING_MAX_PREDICTED) return false;
         r.skip += more;
     }
-    switch (r.kind) {
-        case RecordKind::clock:
-            r.time = take_time(in, state.last_clock_bits);
-            break;
-        case RecordKind::held_flip:
-            break;
-        case RecordKind::key:
-            r.text = in.text(RECORDING_MAX_KEY);
-            if (r.text.empty()) return false;
-            r.time = take_time(in, state.last_clock_bits);
-            break;
-        case RecordKind::checkpoint: {
-            for (int i = 0; i < 4; ++i) r.number |= static_cast<uint64_t>(in.byte()) << (8 * i);
-            state.last_draws += static_cast<uint64_t>(unzigzag(in.varint()));
-            r.number2 = state.last_draws;
-            break;
-        }
-        case RecordKind::text:
-            r.sub = in.byte();
-            if (r.sub == TEXT_SERVER_ANSWER && state.file->header.format_version >= 2) {
-                r.number = in.varint();
-                r.number2 = in.varint();
-                if (r.number > 999) return false;
-            } else if (r.sub != TEXT_DATE) {
-                return false;
-            }
-            r.text = in.text(RECORDING_MAX_TEXT);
-            break;
-        case RecordKind::file:
-            r.sub = in.byte();
-            if (r.sub == FILE_LENGTH) {
-                const int64_t length = unzigzag(in.varint());
-                if (length < 0) return false;
-                r.number = static_cast<uint64_t>(length);
-            } else if (r.sub == FILE_READ) {
-                r.number = in.byte();
-                if (r.number > 1) return false;
+    if (has_sub(r.kind)) r.sub = in.byte();
+    const RecordShape* shape = shape_of(r.kind, r.sub);
+    if (!in.ok || !shape || shape->since_format > state.file->header.format_version) return false;
+    if (shape->starts_draws) state.last_draws = 0;
+    for (Field field : shape->fields) {
+        switch (field) {
+            case Field::end:
+                break;
+            case Field::time:
+                r.time = take_time(in, state.last_clock_bits);
+                // A steady clock never goes back; a replay paces itself by it.
+                if (!std::isfinite(r.time)) return false;
+                break;
+            case Field::key:
+                r.text = in.text(RECORDING_MAX_KEY);
+                if (r.text.empty()) return false;
+                break;
+            case Field::text:
                 r.text = in.text(RECORDING_MAX_TEXT);
-            } else {
-                return false;
-            }
-            break;
-        case RecordKind::mark:
-            r.sub = in.byte();
-            if (r.sub == MARK_SEED) {
+                break;
+            case Field::checksum:
+                r.number = take_u32(in);
+                break;
+            case Field::checksum3:
+                r.number3 = take_u32(in);
+                break;
+            case Field::draws_step:
+                state.last_draws += static_cast<uint64_t>(unzigzag(in.varint()));
+                r.number2 = state.last_draws;
+                break;
+            case Field::number:
                 r.number = in.varint();
-                state.last_draws = 0;
-            } else if (r.sub == MARK_GAME_BEGINS) {
-                r.number = in.varint();
+                if (r.number > shape->number_max) return false;
+                break;
+            case Field::number2:
+                r.number2 = in.varint();
+                if (r.number2 > shape->number2_max) return false;
+                break;
+            case Field::draws_at:
                 r.number2 = in.varint();
                 if (r.number2 > RECORDING_MAX_DRAWS) return false;
                 state.last_draws = r.number2;
-                r.text = in.text(RECORDING_MAX_TEXT);
-            } else if (r.sub == MARK_GAME_ENDS) {
-                r.number = in.varint();
-                r.number2 = in.varint();
-                for (int i = 0; i < 4; ++i) r.number3 |= static_cast<uint64_t>(in.byte()) << (8 * i);
-                if (r.number > UINT32_MAX || r.number2 > UINT16_MAX) return false;
-            } else if (r.sub == MARK_DAILY && state.file->header.format_version >= 2) {
-                r.number = in.varint();
-            } else if (r.sub != MARK_END) {
-                return false;
+                break;
+            case Field::length: {
+                const int64_t length = unzigzag(in.varint());
+                if (length < 0) return false;
+                r.number = static_cast<uint64_t>(length);
+                break;
             }
-            break;
-        default:
-            return false;
+            case Field::flag:
+                r.number = in.byte();
+                if (r.number > 1) return false;
+                break;
+        }
+        if (!in.ok) return false;
     }
-    if (!in.ok) return false;
-    if (r.kind == RecordKind::clock || r.kind == RecordKind::key) {
-        // A steady clock never goes back; a replay paces itself by it.
-        if (!std::isfinite(r.time)) return false;
-    }
-    return true;
+    return in.ok;
 }
 
 }  // namespace
@@ -205,57 +263,54 @@ void encode_record(RecordingEncoder& e, const JournalRecord& r) {
     std::vector<uint8_t>& out = e.chunk;
     out.push_back(static_cast<uint8_t>(static_cast<unsigned>(r.kind) << 5 | std::min<uint64_t>(r.skip, SKIP_IN_TAG)));
     if (r.skip >= SKIP_IN_TAG) put_varint(out, r.skip - SKIP_IN_TAG);
-    switch (r.kind) {
-        case RecordKind::clock:
-            put_time(out, e.last_clock_bits, r.time);
-            break;
-        case RecordKind::held_flip:
-            break;
-        case RecordKind::key:
-            put_text(out, r.text);
-            put_time(out, e.last_clock_bits, r.time);
-            break;
-        case RecordKind::checkpoint:
-            for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(r.number >> (8 * i)));
-            put_varint(out, zigzag(static_cast<int64_t>(r.number2 - e.last_draws)));
-            e.last_draws = r.number2;
-            break;
-        case RecordKind::text:
-            out.push_back(r.sub);
-            if (r.sub == TEXT_SERVER_ANSWER) {
-                put_varint(out, r.number);
-                put_varint(out, r.number2);
-            }
-            put_text(out, r.text);
-            break;
-        case RecordKind::file:
-            out.push_back(r.sub);
-            if (r.sub == FILE_LENGTH) {
-                put_varint(out, zigzag(static_cast<int64_t>(r.number)));
-            } else {
-                out.push_back(static_cast<uint8_t>(r.number));
+    if (has_sub(r.kind)) out.push_back(r.sub);
+    const RecordShape* shape = shape_of(r.kind, r.sub);
+    if (!shape) return;
+    if (shape->starts_draws) e.last_draws = 0;
+    for (Field field : shape->fields) {
+        switch (field) {
+            case Field::end:
+                break;
+            case Field::time:
+                put_time(out, e.last_clock_bits, r.time);
+                break;
+            case Field::key:
+            case Field::text:
                 put_text(out, r.text);
-            }
-            break;
-        case RecordKind::mark:
-            out.push_back(r.sub);
-            if (r.sub == MARK_SEED) {
+                break;
+            case Field::checksum:
+                put_u32(out, r.number);
+                break;
+            case Field::checksum3:
+                put_u32(out, r.number3);
+                break;
+            case Field::draws_step:
+                put_varint(out, zigzag(static_cast<int64_t>(r.number2 - e.last_draws)));
+                e.last_draws = r.number2;
+                break;
+            case Field::number:
                 put_varint(out, r.number);
-                e.last_draws = 0;
-            } else if (r.sub == MARK_GAME_BEGINS) {
-                put_varint(out, r.number);
+                break;
+            case Field::number2:
+                put_varint(out, r.number2);
+                break;
+            case Field::draws_at:
                 put_varint(out, r.number2);
                 e.last_draws = r.number2;
-                put_text(out, r.text);
-            } else if (r.sub == MARK_GAME_ENDS) {
-                put_varint(out, r.number);
-                put_varint(out, r.number2);
-                for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(r.number3 >> (8 * i)));
-            } else if (r.sub == MARK_DAILY) {
-                put_varint(out, r.number);
-            }
-            break;
+                break;
+            case Field::length:
+                put_varint(out, zigzag(static_cast<int64_t>(r.number)));
+                break;
+            case Field::flag:
+                out.push_back(static_cast<uint8_t>(r.number));
+                break;
+        }
     }
+}
+
+const char* record_name(RecordKind kind, uint8_t sub) {
+    const RecordShape* shape = shape_of(kind, sub);
+    return shape ? shape->name : "something else";
 }
 
 void frame_chunk(RecordingEncoder& e, std::vector<uint8_t>& out) {

@@ -105,6 +105,8 @@ struct RecordingEncoder {
 // The magic, the format version and the header chunk.
 std::vector<uint8_t> encode_recording_start(const RecordingHeader& header);
 void encode_record(RecordingEncoder& encoder, const JournalRecord& record);
+// What a record answers, as a replay's messages name it ("a clock reading", "the end of a game").
+const char* record_name(RecordKind kind, uint8_t sub);
 // Chunks are framed once their records reach this size, or sooner.
 inline constexpr std::size_t RECORDING_CHUNK_TARGET = 16 * 1024;
 
