@@ -46,8 +46,8 @@ std::string where() {
     return at + " (" + clock_text(played_seconds()) + " into the recording)";
 }
 
-// What a checked file says of itself, before anything is replayed.
-RecordingFacts facts_of(const std::string& name, const RecordingFile& file) {
+// What a checked file says of itself, with what its games came to (from its checks, or replayed).
+RecordingFacts facts_of(const std::string& name, const RecordingFile& file, const RecordingSummary& games) {
     RecordingFacts facts;
     facts.name = name;
     facts.whole_run = file.header.kind == RECORDING_KIND_RUN;
@@ -59,6 +59,15 @@ RecordingFacts facts_of(const std::string& name, const RecordingFile& file) {
     facts.bytes = file.size;
     facts.has_end = file.has_end;
     facts.cut_at = file.cut_at ? file.cut_at : file.has_end ? 0 : file.size;
+    facts.has_seed = games.has_seed;
+    facts.seed = games.seed;
+    facts.daily = games.daily;
+    facts.day_seed = games.day_seed;
+    facts.games_begun = games.games_begun;
+    facts.games = games.games;
+    facts.last_score = games.last_score;
+    facts.last_level = games.last_level;
+    facts.played_seconds = games.played_seconds;
     return facts;
 }
 
@@ -86,16 +95,6 @@ bool sys_recording_info(const std::string& path, RecordingInfo& info, std::strin
         error = path + " is refused: " + why;
         return false;
     }
-    const RecordingSummary summary = summarize_recording(file);
-    info = facts_of(path, file);
-    info.has_seed = summary.has_seed;
-    info.seed = summary.seed;
-    info.daily = summary.daily;
-    info.day_seed = summary.day_seed;
-    info.games_begun = summary.games_begun;
-    info.games = summary.games;
-    info.last_score = summary.last_score;
-    info.last_level = summary.last_level;
-    info.played_seconds = summary.played_seconds;
+    info = facts_of(path, file, summarize_recording(file));
     return true;
 }

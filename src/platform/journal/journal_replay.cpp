@@ -33,19 +33,19 @@ Replay replay;
 
 // What the replay came to so far; the replay itself is over afterwards.
 ReplayReport finish(ReplayOutcome outcome, const std::string& line) {
+    const RecordingSummary so_far{.has_seed = replay.has_seed,
+                                  .seed = replay.seed,
+                                  .daily = replay.daily,
+                                  .day_seed = replay.day_seed,
+                                  .games_begun = replay.games_begun,
+                                  .games = replay.games_ended,
+                                  .last_score = replay.score,
+                                  .last_level = replay.level,
+                                  .played_seconds = played_seconds()};
     ReplayReport report;
-    static_cast<RecordingFacts&>(report) = facts_of(replay.path, replay.file);
+    static_cast<RecordingFacts&>(report) = facts_of(replay.path, replay.file, so_far);
     report.outcome = outcome;
     report.message = line;
-    report.has_seed = replay.has_seed;
-    report.seed = replay.seed;
-    report.daily = replay.daily;
-    report.day_seed = replay.day_seed;
-    report.games_begun = replay.games_begun;
-    report.games = replay.games_ended;
-    report.last_score = replay.score;
-    report.last_level = replay.level;
-    report.played_seconds = played_seconds();
     report.wall_seconds = monotonic_seconds() - replay.started;
     replay = Replay{};
     return report;

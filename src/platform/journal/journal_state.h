@@ -86,6 +86,6 @@ std::string hex(uint64_t value);
 std::string clock_text(double seconds);
 double played_seconds();
 std::string where();
-RecordingFacts facts_of(const std::string& name, const RecordingFile& file);
+RecordingFacts facts_of(const std::string& name, const RecordingFile& file, const RecordingSummary& games);
 
 }  // namespace journal_detail
