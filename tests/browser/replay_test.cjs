@@ -1,6 +1,6 @@
 // A replay watched in the page is steered as on the desktop: Space pauses and resumes, + and -
 // double and halve the speed, Right runs 10 s ahead and Left goes 10 s back, Esc stops; the
-// status line says so at every step and fits the page.
+// status line says so at every step and fits the page. The page's server sends the recording's type.
 // Usage: node replay_test.cjs SITE_DIR TOOLS_DIR SOURCE_DIR (NODE_PATH finding puppeteer-core)
 'use strict';
 const fs = require('fs');
@@ -43,6 +43,9 @@ async function main() {
     await page.setViewport({width: 1024, height: 768});
     await page.goto(`http://127.0.0.1:${server.address().port}/?replay=whole-game.krec`);
     await statusUntil(page, 'the replay under way at x1', (s) => s.speed === 1 && s.seconds > 1);
+    // The page's server sends recordings as what they are, as the daily server does.
+    const type = await page.evaluate(() => fetch('whole-game.krec').then((r) => r.headers.get('Content-Type')));
+    if (type !== 'application/x-kelvaran-recording') fail(`serve.cjs sends a recording as ${type}`);
 
     await page.keyboard.press('Space');
     const paused = await statusUntil(page, 'the replay paused', (s) => /PAUSED/.test(s.text));
