@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -565,6 +567,36 @@ TEST_F(RecordingTest, TheStatusLineIsNeverCut) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
         return line.find("x16") != std::string::npos && line.find("PAUSED") != std::string::npos;
     }));
+}
+
+// docs/recording.md lists every record the reader takes, under the name the replay gives it and
+// with the format that brought it: the Records table by kind, the Marks table by sub.
+TEST(RecordingFormat, TheDocumentedRecordsAreTheOnesRead) {
+    std::ifstream in(std::filesystem::path(KELVARAN_SOURCE_DIR) / "docs" / "recording.md");
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("| ", 0) == 0 && line.size() > 2 && std::isdigit(static_cast<unsigned char>(line[2])))
+            rows.push_back(line);
+    auto row = [&](const std::string& start, bool marks) -> std::string {
+        // The Marks table comes after the Records table: its rows are "| SUB | ...".
+        bool past_kinds = false;
+        for (const std::string& r : rows) {
+            if (r.rfind("| 6 mark", 0) == 0) past_kinds = true;
+            if (past_kinds == marks && r.rfind(start, 0) == 0) return r;
+        }
+        return "";
+    };
+    for (const RecordShape& shape : record_shapes()) {
+        const bool mark = shape.kind == RecordKind::mark;
+        const std::string start =
+            mark ? "| " + std::to_string(shape.sub) + " |" : "| " + std::to_string(static_cast<int>(shape.kind)) + " ";
+        const std::string line = row(start, mark);
+        ASSERT_FALSE(line.empty()) << shape.name;
+        EXPECT_NE(line.find(shape.name), std::string::npos) << line;
+        if (shape.since_format > 1) {
+            EXPECT_NE(line.find("format " + std::to_string(shape.since_format)), std::string::npos) << line;
+        }
+    }
 }
 
 // The child's exit status, or -1 when a signal killed it.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -101,67 +102,46 @@ double take_time(Input& in, uint64_t& last_bits) {
     return same_bits<double>(last_bits);
 }
 
-// How each record is laid out after its tag (and its sub byte, for the kinds that have subs):
-// one table that the writer, the reader and the replay's messages all go by.
-enum class Field : uint8_t {
-    end,
-    time,        // zigzag varint: this time's bit pattern minus the previous clock or key time's
-    key,         // text, 1 to RECORDING_MAX_KEY bytes
-    text,        // text, at most RECORDING_MAX_TEXT bytes
-    checksum,    // four bytes little-endian, into number
-    checksum3,   // the same into number3
-    draws_step,  // zigzag varint: draws since the previous checkpoint, seed or game start, into number2
-    number,      // varint, at most number_max
-    number2,     // varint, at most number2_max
-    draws_at,    // varint, at most RECORDING_MAX_DRAWS, into number2: the draws that follow on from here
-    length,      // zigzag varint, not negative, into number
-    flag,        // a byte 0 or 1, into number
-};
-
-constexpr int NO_SUB = -1;
-
-struct RecordShape {
-    RecordKind kind;
-    int sub;                // NO_SUB: the kind has no sub byte
-    uint64_t since_format;  // the first format version that has it
-    const char* name;       // what it answers, as the replay's messages name it
-    Field fields[4];
-    uint64_t number_max = UINT64_MAX;
-    uint64_t number2_max = UINT64_MAX;
-    bool starts_draws = false;  // the seed: draws count from 0 again
-};
-
 constexpr RecordShape RECORD_SHAPES[] = {
-    {RecordKind::clock, NO_SUB, 1, "a clock reading", {Field::time}},
-    {RecordKind::held_flip, NO_SUB, 1, "a held key", {}},
-    {RecordKind::key, NO_SUB, 1, "a key", {Field::key, Field::time}},
-    {RecordKind::checkpoint, NO_SUB, 1, "a movement step", {Field::checksum, Field::draws_step}},
-    {RecordKind::text, TEXT_DATE, 1, "the date", {Field::text}},
-    {RecordKind::text, TEXT_SERVER_ANSWER, 2, "a server's answer", {Field::number, Field::number2, Field::text}, 999},
-    {RecordKind::file, FILE_LENGTH, 1, "the score file", {Field::length}},
-    {RecordKind::file, FILE_READ, 1, "the score file", {Field::flag, Field::text}},
-    {RecordKind::mark, MARK_SEED, 1, "the random seed", {Field::number}, UINT64_MAX, UINT64_MAX, true},
-    {RecordKind::mark, MARK_GAME_BEGINS, 1, "the start of a game", {Field::number, Field::draws_at, Field::text}},
+    {RecordKind::clock, RECORD_NO_SUB, 1, "a clock reading", {RecordField::time}},
+    {RecordKind::held_flip, RECORD_NO_SUB, 1, "a held key", {}},
+    {RecordKind::key, RECORD_NO_SUB, 1, "a key", {RecordField::key, RecordField::time}},
+    {RecordKind::checkpoint, RECORD_NO_SUB, 1, "a movement step", {RecordField::checksum, RecordField::draws_step}},
+    {RecordKind::text, TEXT_DATE, 1, "the date", {RecordField::text}},
+    {RecordKind::text,
+     TEXT_SERVER_ANSWER,
+     2,
+     "a server's answer",
+     {RecordField::number, RecordField::number2, RecordField::text},
+     999},
+    {RecordKind::file, FILE_LENGTH, 1, "the score file", {RecordField::length}},
+    {RecordKind::file, FILE_READ, 1, "the score file", {RecordField::flag, RecordField::text}},
+    {RecordKind::mark, MARK_SEED, 1, "the random seed", {RecordField::number}, UINT64_MAX, UINT64_MAX, true},
+    {RecordKind::mark,
+     MARK_GAME_BEGINS,
+     1,
+     "the start of a game",
+     {RecordField::number, RecordField::draws_at, RecordField::text}},
     {RecordKind::mark,
      MARK_GAME_ENDS,
      1,
      "the end of a game",
-     {Field::number, Field::number2, Field::checksum3},
+     {RecordField::number, RecordField::number2, RecordField::checksum3},
      UINT32_MAX,
      UINT16_MAX},
     {RecordKind::mark, MARK_END, 1, "the end of the run", {}},
-    {RecordKind::mark, MARK_DAILY, 2, "a daily game", {Field::number}},
+    {RecordKind::mark, MARK_DAILY, 2, "a daily game", {RecordField::number}},
 };
 
 bool has_sub(RecordKind kind) {
     for (const RecordShape& shape : RECORD_SHAPES)
-        if (shape.kind == kind) return shape.sub != NO_SUB;
+        if (shape.kind == kind) return shape.sub != RECORD_NO_SUB;
     return false;
 }
 
 const RecordShape* shape_of(RecordKind kind, uint8_t sub) {
     for (const RecordShape& shape : RECORD_SHAPES)
-        if (shape.kind == kind && (shape.sub == NO_SUB || shape.sub == sub)) return &shape;
+        if (shape.kind == kind && (shape.sub == RECORD_NO_SUB || shape.sub == sub)) return &shape;
     return nullptr;
 }
 
@@ -190,52 +170,52 @@ bool decode_record(Input& in, RecordingCursor& state, JournalRecord& r) {
     const RecordShape* shape = shape_of(r.kind, r.sub);
     if (!in.ok || !shape || shape->since_format > state.file->header.format_version) return false;
     if (shape->starts_draws) state.last_draws = 0;
-    for (Field field : shape->fields) {
+    for (RecordField field : shape->fields) {
         switch (field) {
-            case Field::end:
+            case RecordField::end:
                 break;
-            case Field::time:
+            case RecordField::time:
                 r.time = take_time(in, state.last_clock_bits);
                 // A steady clock never goes back; a replay paces itself by it.
                 if (!std::isfinite(r.time)) return false;
                 break;
-            case Field::key:
+            case RecordField::key:
                 r.text = in.text(RECORDING_MAX_KEY);
                 if (r.text.empty()) return false;
                 break;
-            case Field::text:
+            case RecordField::text:
                 r.text = in.text(RECORDING_MAX_TEXT);
                 break;
-            case Field::checksum:
+            case RecordField::checksum:
                 r.number = take_u32(in);
                 break;
-            case Field::checksum3:
+            case RecordField::checksum3:
                 r.number3 = take_u32(in);
                 break;
-            case Field::draws_step:
+            case RecordField::draws_step:
                 state.last_draws += static_cast<uint64_t>(unzigzag(in.varint()));
                 r.number2 = state.last_draws;
                 break;
-            case Field::number:
+            case RecordField::number:
                 r.number = in.varint();
                 if (r.number > shape->number_max) return false;
                 break;
-            case Field::number2:
+            case RecordField::number2:
                 r.number2 = in.varint();
                 if (r.number2 > shape->number2_max) return false;
                 break;
-            case Field::draws_at:
+            case RecordField::draws_at:
                 r.number2 = in.varint();
                 if (r.number2 > RECORDING_MAX_DRAWS) return false;
                 state.last_draws = r.number2;
                 break;
-            case Field::length: {
+            case RecordField::length: {
                 const int64_t length = unzigzag(in.varint());
                 if (length < 0) return false;
                 r.number = static_cast<uint64_t>(length);
                 break;
             }
-            case Field::flag:
+            case RecordField::flag:
                 r.number = in.byte();
                 if (r.number > 1) return false;
                 break;
@@ -267,46 +247,48 @@ void encode_record(RecordingEncoder& e, const JournalRecord& r) {
     const RecordShape* shape = shape_of(r.kind, r.sub);
     if (!shape) return;
     if (shape->starts_draws) e.last_draws = 0;
-    for (Field field : shape->fields) {
+    for (RecordField field : shape->fields) {
         switch (field) {
-            case Field::end:
+            case RecordField::end:
                 break;
-            case Field::time:
+            case RecordField::time:
                 put_time(out, e.last_clock_bits, r.time);
                 break;
-            case Field::key:
-            case Field::text:
+            case RecordField::key:
+            case RecordField::text:
                 put_text(out, r.text);
                 break;
-            case Field::checksum:
+            case RecordField::checksum:
                 put_u32(out, r.number);
                 break;
-            case Field::checksum3:
+            case RecordField::checksum3:
                 put_u32(out, r.number3);
                 break;
-            case Field::draws_step:
+            case RecordField::draws_step:
                 put_varint(out, zigzag(static_cast<int64_t>(r.number2 - e.last_draws)));
                 e.last_draws = r.number2;
                 break;
-            case Field::number:
+            case RecordField::number:
                 put_varint(out, r.number);
                 break;
-            case Field::number2:
+            case RecordField::number2:
                 put_varint(out, r.number2);
                 break;
-            case Field::draws_at:
+            case RecordField::draws_at:
                 put_varint(out, r.number2);
                 e.last_draws = r.number2;
                 break;
-            case Field::length:
+            case RecordField::length:
                 put_varint(out, zigzag(static_cast<int64_t>(r.number)));
                 break;
-            case Field::flag:
+            case RecordField::flag:
                 out.push_back(static_cast<uint8_t>(r.number));
                 break;
         }
     }
 }
+
+std::span<const RecordShape> record_shapes() { return RECORD_SHAPES; }
 
 const char* record_name(RecordKind kind, uint8_t sub) {
     const RecordShape* shape = shape_of(kind, sub);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,39 @@ inline constexpr uint8_t MARK_GAME_BEGINS = 1;
 inline constexpr uint8_t MARK_GAME_ENDS = 2;
 inline constexpr uint8_t MARK_END = 3;
 inline constexpr uint8_t MARK_DAILY = 4;  // since format 2
+
+// How each record is laid out after its tag (and its sub byte, for the kinds that have subs):
+// one table that the writer, the reader, the replay's messages and docs/recording.md go by.
+enum class RecordField : uint8_t {
+    end,
+    time,        // zigzag varint: this time's bit pattern minus the previous clock or key time's
+    key,         // text, 1 to RECORDING_MAX_KEY bytes
+    text,        // text, at most RECORDING_MAX_TEXT bytes
+    checksum,    // four bytes little-endian, into number
+    checksum3,   // the same into number3
+    draws_step,  // zigzag varint: draws since the previous checkpoint, seed or game start, into number2
+    number,      // varint, at most number_max
+    number2,     // varint, at most number2_max
+    draws_at,    // varint, at most RECORDING_MAX_DRAWS, into number2: the draws that follow on from here
+    length,      // zigzag varint, not negative, into number
+    flag,        // a byte 0 or 1, into number
+};
+
+constexpr int RECORD_NO_SUB = -1;
+
+struct RecordShape {
+    RecordKind kind;
+    int sub;                // RECORD_NO_SUB: the kind has no sub byte
+    uint64_t since_format;  // the first format version that has it
+    const char* name;       // what it answers, as the replay's messages name it
+    RecordField fields[4];
+    uint64_t number_max = UINT64_MAX;
+    uint64_t number2_max = UINT64_MAX;
+    bool starts_draws = false;  // the seed: draws count from 0 again
+};
+
+// Every kind of record, in the order docs/recording.md lists them.
+std::span<const RecordShape> record_shapes();
 
 struct JournalRecord {
     uint64_t skip = 0;
