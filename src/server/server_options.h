@@ -17,6 +17,7 @@ struct ServerOptions {
     double time_slack_seconds = 30;
     int threads = 64;
     CheckLimits check;
+    int64_t test_clock = -1;       // --test-clock: Unix seconds the clock starts at, in a test build only
     bool check_recording = false;  // the replay child
     bool help = false;
     bool version = false;

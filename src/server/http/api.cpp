@@ -7,10 +7,12 @@
 
 #include "daily/daily_seed.h"
 #include "http/board_cache.h"
+#include "http/player_api.h"
 #include "http/rate_limit.h"
 #include "pages/board_page.h"
 #include "players/player_names.h"
 #include "players/tokens.h"
+#include "server_clock.h"
 #include "verify/replay_check.h"
 #include "verify/run_rules.h"
 
@@ -22,10 +24,7 @@ using nlohmann::json;
 constexpr int64_t TICKET_GRACE_SECONDS = 6 * 3600;
 constexpr int BOARD_SIZE = 100;
 
-int64_t unix_now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
+int64_t unix_now() { return server_now(); }
 
 struct Api {
     Store& store;
@@ -42,6 +41,11 @@ struct Api {
 void send_json(httplib::Response& res, int status, const json& body) {
     res.status = status;
     res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+void send_answer(httplib::Response& res, const PlayerApiAnswer& answer) {
+    res.status = answer.status;
+    res.set_content(answer.body, answer.content_type);
 }
 
 // Every refusal says why, to the player and in the log.
@@ -169,6 +173,7 @@ BoardViews board_views(Api& api, const std::string& date) {
                             {"score", e.score},
                             {"level", e.level},
                             {"played_seconds", e.played_seconds},
+                            {"player", e.player_id},
                             {"recording", recording_path(e.run)}});
         json body = {{"date", date}, {"entries", list}};
         if (!seed.empty()) body["seed"] = seed;
@@ -239,6 +244,15 @@ void install_routes(httplib::Server& server, Store& store, const std::string& se
     server.Get("/api/board", [api](const auto& req, auto& res) {
         if (auto date = board_date(req.get_param_value("date"), req, res))
             res.set_content(board_views(*api, *date).json, "application/json");
+    });
+    server.Get("/api/places", [api](const httplib::Request& req, httplib::Response& res) {
+        std::optional<Player> player;
+        if (req.has_header("Authorization") && !(player = signed_in(*api, req, res))) return;
+        if (auto date = board_date(req.get_param_value("date"), req, res))
+            send_answer(res, places_answer(api->store, player, *date, unix_now()));
+    });
+    server.Get(R"(/player/(\d{1,18}))", [api](const httplib::Request& req, httplib::Response& res) {
+        send_answer(res, player_page_answer(api->store, std::stoll(req.matches[1].str()), unix_now()));
     });
     server.Get(R"(/api/runs/(\d{1,18})\.krec)", [api](const httplib::Request& req, httplib::Response& res) {
         const auto bytes = api->store.recording(std::stoll(req.matches[1].str()));

@@ -21,6 +21,8 @@ const char* const MIGRATIONS[] = {
     " score BIGINT NOT NULL, level BIGINT NOT NULL, played_seconds DOUBLE PRECISION NOT NULL,"
     " uploaded_at BIGINT NOT NULL, hidden BOOLEAN NOT NULL DEFAULT FALSE, recording BYTEA NOT NULL);"
     "CREATE INDEX runs_board ON runs(date, ranked, hidden, score DESC, level DESC, played_seconds, id);",
+    // A player's days, for their streak and their page.
+    "CREATE INDEX runs_player ON runs(player_id, date);",
 };
 
 // Connections made on demand up to a bound; each request borrows one for its transaction.
@@ -192,7 +194,7 @@ public:
         auto lease = pool_.borrow();
         pqxx::work work(*lease);
         const pqxx::result rows = work.exec_params(
-            "SELECT runs.id, players.name, score, level, played_seconds FROM runs JOIN players ON"
+            "SELECT runs.id, players.name, score, level, played_seconds, player_id FROM runs JOIN players ON"
             " players.id = runs.player_id WHERE date = $1 AND ranked AND NOT hidden"
             " ORDER BY score DESC, level DESC, played_seconds, runs.id LIMIT $2",
             date, limit);
@@ -200,7 +202,8 @@ public:
         std::vector<BoardEntry> entries;
         for (const pqxx::row& row : rows)
             entries.push_back({static_cast<int64_t>(entries.size() + 1), row[0].as<int64_t>(), row[1].as<std::string>(),
-                               row[2].as<uint32_t>(), row[3].as<uint64_t>(), row[4].as<double>()});
+                               row[2].as<uint32_t>(), row[3].as<uint64_t>(), row[4].as<double>(),
+                               row[5].as<int64_t>()});
         return entries;
     }
 
@@ -211,6 +214,45 @@ public:
         work.commit();
         if (found.empty()) return std::nullopt;
         return pqxx::binarystring(found[0][0]).str();
+    }
+
+    std::vector<PlayerRun> player_runs(int64_t player_id, const std::string& date, int limit) override {
+        auto lease = pool_.borrow();
+        pqxx::work work(*lease);
+        const pqxx::result rows = work.exec_params(
+            "SELECT r.date, r.id, r.score, r.level, r.played_seconds, (SELECT COUNT(*) FROM runs b WHERE"
+            " b.date = r.date AND b.ranked AND NOT b.hidden AND (b.score > r.score OR (b.score = r.score AND"
+            " (b.level > r.level OR (b.level = r.level AND (b.played_seconds < r.played_seconds OR"
+            " (b.played_seconds = r.played_seconds AND b.id < r.id))))))) + 1,"
+            " (SELECT COUNT(*) FROM runs c WHERE c.date = r.date AND c.ranked AND NOT c.hidden)"
+            " FROM runs r WHERE r.player_id = $1 AND r.ranked AND NOT r.hidden AND ($2 = '' OR r.date = $2)"
+            " ORDER BY r.date DESC LIMIT $3",
+            player_id, date, limit);
+        work.commit();
+        std::vector<PlayerRun> runs;
+        for (const pqxx::row& row : rows)
+            runs.push_back({row[0].as<std::string>(), row[1].as<int64_t>(), row[2].as<uint32_t>(),
+                            row[3].as<uint64_t>(), row[4].as<double>(), row[5].as<int64_t>(), row[6].as<int64_t>()});
+        return runs;
+    }
+
+    int64_t board_count(const std::string& date) override {
+        auto lease = pool_.borrow();
+        pqxx::work work(*lease);
+        const int64_t count =
+            work.exec_params1("SELECT COUNT(*) FROM runs WHERE date = $1 AND ranked AND NOT hidden", date)[0]
+                .as<int64_t>();
+        work.commit();
+        return count;
+    }
+
+    std::optional<Player> player_by_id(int64_t id) override {
+        auto lease = pool_.borrow();
+        pqxx::work work(*lease);
+        const pqxx::result found = work.exec_params("SELECT id, name FROM players WHERE id = $1", id);
+        work.commit();
+        if (found.empty()) return std::nullopt;
+        return Player{found[0][0].as<int64_t>(), found[0][1].as<std::string>()};
     }
 
     bool hide_run(int64_t run_id) override {

@@ -22,6 +22,8 @@ const char* const MIGRATIONS[] = {
     " score INTEGER NOT NULL, level INTEGER NOT NULL, played_seconds REAL NOT NULL, uploaded_at INTEGER NOT NULL,"
     " hidden INTEGER NOT NULL DEFAULT 0, recording BLOB NOT NULL);"
     "CREATE INDEX runs_board ON runs(date, ranked, hidden, score DESC, level DESC, played_seconds, id);",
+    // A player's days, for their streak and their page.
+    "CREATE INDEX runs_player ON runs(player_id, date);",
 };
 
 class Statement {
@@ -210,7 +212,7 @@ public:
     std::vector<BoardEntry> board(const std::string& date, int limit) override {
         std::lock_guard lock(mutex_);
         Statement list(db_,
-                       "SELECT runs.id, players.name, score, level, played_seconds FROM runs JOIN players ON"
+                       "SELECT runs.id, players.name, score, level, played_seconds, player_id FROM runs JOIN players ON"
                        " players.id = runs.player_id WHERE date = ? AND ranked = 1 AND hidden = 0"
                        " ORDER BY score DESC, level DESC, played_seconds, runs.id LIMIT ?");
         list.bind(1, date).bind(2, int64_t{limit});
@@ -218,7 +220,7 @@ public:
         while (list.step())
             entries.push_back({static_cast<int64_t>(entries.size() + 1), list.integer(0), list.text(1),
                                static_cast<uint32_t>(list.integer(2)), static_cast<uint64_t>(list.integer(3)),
-                               list.real(4)});
+                               list.real(4), list.integer(5)});
         return entries;
     }
 
@@ -228,6 +230,39 @@ public:
         find.bind(1, run_id);
         if (!find.step()) return std::nullopt;
         return find.text(0);
+    }
+
+    std::vector<PlayerRun> player_runs(int64_t player_id, const std::string& date, int limit) override {
+        std::lock_guard lock(mutex_);
+        Statement list(db_,
+                       "SELECT r.date, r.id, r.score, r.level, r.played_seconds, (SELECT COUNT(*) FROM runs b WHERE"
+                       " b.date = r.date AND b.ranked = 1 AND b.hidden = 0 AND (b.score > r.score OR (b.score ="
+                       " r.score AND (b.level > r.level OR (b.level = r.level AND (b.played_seconds <"
+                       " r.played_seconds OR (b.played_seconds = r.played_seconds AND b.id < r.id))))))) + 1,"
+                       " (SELECT COUNT(*) FROM runs c WHERE c.date = r.date AND c.ranked = 1 AND c.hidden = 0)"
+                       " FROM runs r WHERE r.player_id = ? AND r.ranked = 1 AND r.hidden = 0 AND (? = '' OR"
+                       " r.date = ?) ORDER BY r.date DESC LIMIT ?");
+        list.bind(1, player_id).bind(2, date).bind(3, date).bind(4, int64_t{limit});
+        std::vector<PlayerRun> runs;
+        while (list.step())
+            runs.push_back({list.text(0), list.integer(1), static_cast<uint32_t>(list.integer(2)),
+                            static_cast<uint64_t>(list.integer(3)), list.real(4), list.integer(5), list.integer(6)});
+        return runs;
+    }
+
+    int64_t board_count(const std::string& date) override {
+        std::lock_guard lock(mutex_);
+        Statement count(db_, "SELECT COUNT(*) FROM runs WHERE date = ? AND ranked = 1 AND hidden = 0");
+        count.bind(1, date).step();
+        return count.integer(0);
+    }
+
+    std::optional<Player> player_by_id(int64_t id) override {
+        std::lock_guard lock(mutex_);
+        Statement find(db_, "SELECT id, name FROM players WHERE id = ?");
+        find.bind(1, id);
+        if (!find.step()) return std::nullopt;
+        return Player{find.integer(0), find.text(1)};
     }
 
     bool hide_run(int64_t run_id) override {

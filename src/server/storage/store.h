@@ -42,6 +42,18 @@ struct BoardEntry {
     uint32_t score = 0;
     uint64_t level = 0;
     double played_seconds = 0;
+    int64_t player_id = 0;
+};
+
+// One of a player's ranked, visible runs, with its place on that day's board.
+struct PlayerRun {
+    std::string date;
+    int64_t run = 0;
+    uint32_t score = 0;
+    uint64_t level = 0;
+    double played_seconds = 0;
+    int64_t rank = 0;
+    int64_t of = 0;  // ranked, visible runs that day
 };
 
 enum class RunStored { stored, ticket_used };
@@ -60,6 +72,11 @@ public:
     virtual std::vector<BoardEntry> board(const std::string& date, int limit) = 0;
     // The recording of a run that is not hidden.
     virtual std::optional<std::string> recording(int64_t run_id) = 0;
+    // The player's ranked, visible runs, latest day first; only the date's when `date` is not "".
+    virtual std::vector<PlayerRun> player_runs(int64_t player_id, const std::string& date, int limit) = 0;
+    // How many ranked, visible runs the date's board holds.
+    virtual int64_t board_count(const std::string& date) = 0;
+    virtual std::optional<Player> player_by_id(int64_t id) = 0;
     // Takes a run off every board, keeping it; false when there is no such run.
     virtual bool hide_run(int64_t run_id) = 0;
 };

@@ -1,0 +1,20 @@
+#pragma once
+// What the server says of players and their days, as functions of the parsed request: the routes
+// only parse, sign in and send what these give.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "storage/store.h"
+
+struct PlayerApiAnswer {
+    int status = 200;
+    std::string content_type = "application/json";
+    std::string body;
+};
+
+// GET /api/places?date=D: the date's top ten and how many ranked it; for a signed-in player also
+// their place that day, their days in a row and their best run. Small enough for the game's answer limit.
+PlayerApiAnswer places_answer(Store& store, const std::optional<Player>& player, const std::string& date, int64_t now);
+// GET /player/ID: the player's page, or 404.
+PlayerApiAnswer player_page_answer(Store& store, int64_t player_id, int64_t now);
