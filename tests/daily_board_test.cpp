@@ -1,0 +1,188 @@
+// The day's board in the game against the real server, on the test server's clock: the place and
+// the line to share after a daily game, B on the title, days in a row over several days and
+// Left/Right to the days before.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/options.h"
+#include "base/settings.h"
+#include "daily/board_screen.h"
+#include "daily/daily_config.h"
+#include "daily/daily_game.h"
+#include "daily/share_line.h"
+#include "loopback_server.h"
+#include "maze/daily_seeding.h"
+#include "maze/game_state.h"
+#include "platform/headless/headless.h"
+#include "platform/journal/journal.h"
+#include "score_fixtures.h"
+#include "scores/name_entry.h"
+#include "screen_reader.h"
+#include "shell/main_menu.h"
+#include "shell/start_up.h"
+
+#ifdef KELVARAN_HOOKED_SERVER_BINARY
+
+namespace {
+
+bool row_has(int row, const char* text) { return screen_row(row).find(text) != std::string::npos; }
+bool on_board() { return row_has(18, "T H E   D A Y ' S   B O A R D") && row_has(63, "Press Esc to return"); }
+
+// What one visit to the board screen showed, row by row as a player reads it.
+struct BoardSeen {
+    std::string title, first, place, days, best, next, share;
+};
+
+BoardSeen read_board() {
+    return {screen_row(21),
+            screen_row(26),
+            screen_row(47),
+            screen_row(49),
+            screen_row(51),
+            screen_row(55),
+            screen_row(59) + "|" + screen_row(60)};
+}
+
+class DailyBoardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        attempt_limit_seconds = 300.0;
+        scores.emplace();
+        ::setenv("XDG_CONFIG_HOME", (scores->root() / "config").c_str(), 1);
+        std::memset(last_name, 0, sizeof last_name);
+        std::filesystem::create_directories(scores->root() / "server");
+        server.emplace(KELVARAN_HOOKED_SERVER_BINARY, scores->root() / "server");
+        on_day("2027-01-02");
+        DailyConfig config;
+        config.server = server->url();
+        config.board_name = "Tester";
+        ASSERT_TRUE(save_daily_config(config));
+    }
+    void TearDown() override {
+        server.reset();
+        journal_reset();
+        headless_reset();
+        daily_seeding = {};
+        options = GameOptions{};
+        ::unsetenv("XDG_CONFIG_HOME");
+        scores.reset();
+    }
+
+    // The server again, its clock at noon of the date; the same port, so the config still holds.
+    void on_day(const std::string& date) {
+        server->stop();
+        server->set_extra({"--test-clock", date + "T12:00:00Z"});
+        server->start();
+    }
+
+    // A daily game by a player who never moves, Enter on every screen; on each board screen
+    // `keys` gives the next key (Esc once it has none) after the board is read into `seen`.
+    void play(std::function<void()> program, std::vector<std::string> keys = {}) {
+        headless_reset(static_cast<uint64_t>(++games) * 7919);
+        headless_set_driver([&](HeadlessWait why) {
+            const double now = headless_now();
+            if (why == HeadlessWait::idle) return;
+            if (on_board()) {
+                seen.push_back(read_board());
+                const std::string key = keys.empty() ? "\x1b" : keys.front();
+                if (!keys.empty()) keys.erase(keys.begin());
+                return headless_press(key, now + 0.2);
+            }
+            if (row_has(36, "FINAL SCORE")) final_score = game.score;
+            // The title: B once, then Esc, which ends the menu.
+            if (row_has(37, "ENTER.......................Play"))
+                return headless_press(titles++ == 0 ? "b" : "\x1b", now + 0.2);
+            headless_press("\r", now + 0.2);
+        });
+        start_up();
+        seen.clear();
+        titles = 0;
+        program();
+    }
+
+    std::optional<ScoreFolder> scores;
+    std::optional<LoopbackServer> server;
+    std::vector<BoardSeen> seen;
+    uint32_t final_score = 0;
+    int games = 0;
+    int titles = 0;
+};
+
+TEST_F(DailyBoardTest, AfterADailyGameTheBoardShowsThePlaceAndTheLineToShareIsOnTheClipboard) {
+    play(daily_game);
+    ASSERT_EQ(seen.size(), 1u);
+    const BoardSeen& board = seen[0];
+    const nlohmann::json entry = server->board("2027-01-02")["entries"][0];
+    const std::string score = std::to_string(final_score), level = std::to_string(entry["level"].get<int>());
+    EXPECT_EQ(entry["score"], final_score);
+    EXPECT_NE(board.title.find("Today's maze, 2027-01-02"), std::string::npos) << board.title;
+    EXPECT_NE(board.first.find("1       Tester"), std::string::npos) << board.first;
+    EXPECT_NE(board.place.find("Your place: 1st of 1, level " + level + ", " + score + " points."), std::string::npos)
+        << board.place;
+    EXPECT_NE(board.days.find("Days in a row: 1"), std::string::npos) << board.days;
+    EXPECT_NE(board.next.find("The next maze in 12 h 0 min."), std::string::npos) << board.next;
+    const std::string run = server->url() + "/?replay=" + entry["recording"].get<std::string>();
+    EXPECT_EQ(headless_shared_text(), "Kelvaran daily 2027-01-02 \xC2\xB7 level " + level + " \xC2\xB7 " +
+                                          grouped_number(final_score) + " points \xC2\xB7 1st of 1 \xC2\xB7 " + run);
+    // The grid has no UTF-8: the dots are code page 437's, and the link has a row of its own.
+    EXPECT_NE(board.share.find("\xFA 1st of 1 "), std::string::npos) << board.share;
+    EXPECT_GT(board.share.find(run), board.share.find('|')) << board.share;
+}
+
+// Numbers as the line to share writes them.
+TEST(ShareLine, NumbersAreGroupedAndPlacesAreOrdinals) {
+    const std::pair<uint64_t, const char*> groups[] = {{0, "0"}, {999, "999"}, {1490, "1,490"}, {1234567, "1,234,567"}};
+    for (const auto& [value, text] : groups) EXPECT_EQ(grouped_number(value), text);
+    const std::pair<uint64_t, const char*> places[] = {{1, "1st"},     {2, "2nd"},     {3, "3rd"},    {4, "4th"},
+                                                       {11, "11th"},   {12, "12th"},   {13, "13th"},  {21, "21st"},
+                                                       {102, "102nd"}, {111, "111th"}, {212, "212th"}};
+    for (const auto& [value, text] : places) EXPECT_EQ(ordinal(value), text);
+}
+
+// Three days in a row count three; the day after a missed one counts none, and keeps the longest.
+// Left walks back to the missed day, Right forward again, and never past today.
+TEST_F(DailyBoardTest, DaysInARowCountOverThreeDaysAndBreakOnAMissedOne) {
+    for (const char* day : {"2027-01-02", "2027-01-03", "2027-01-04"}) {
+        on_day(day);
+        play(daily_game);
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].days.find("Days in a row: 3     Longest: 3     Days played: 3"), std::string::npos)
+        << seen[0].days;
+
+    on_day("2027-01-06");
+    play(main_menu, {"\xFF\x4B", "\xFF\x4B", "\xFF\x4D", "\xFF\x4D", "\xFF\x4D"});
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_NE(seen[0].title.find("Today's maze, 2027-01-06"), std::string::npos) << seen[0].title;
+    EXPECT_NE(seen[0].place.find("You have no ranked run on this day."), std::string::npos) << seen[0].place;
+    EXPECT_NE(seen[0].days.find("Days in a row: 0     Longest: 3     Days played: 3"), std::string::npos)
+        << seen[0].days;
+    EXPECT_NE(seen[0].best.find("Your best run: "), std::string::npos) << seen[0].best;
+    EXPECT_NE(seen[1].title.find("The maze of 2027-01-05"), std::string::npos) << seen[1].title;
+    EXPECT_NE(seen[1].first.find("No verified runs on this day yet."), std::string::npos) << seen[1].first;
+    EXPECT_NE(seen[2].title.find("The maze of 2027-01-04"), std::string::npos) << seen[2].title;
+    EXPECT_NE(seen[2].place.find("Your place: 1st of 1"), std::string::npos) << seen[2].place;
+    EXPECT_NE(seen[4].title.find("Today's maze, 2027-01-06"), std::string::npos) << seen[4].title;
+    EXPECT_NE(seen[5].title.find("Today's maze, 2027-01-06"), std::string::npos) << "Right stops at today";
+    EXPECT_EQ(headless_shared_text(), "") << "only the board after a daily game offers the line";
+}
+
+// With no server known, or the server gone, the board says so and still leaves by Esc.
+TEST_F(DailyBoardTest, WithoutAServerTheBoardSaysWhy) {
+    server->stop();
+    play([] { board_screen("", false); });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(screen_row(34).find("The board cannot be had:"), std::string::npos) << screen_row(34);
+    ASSERT_TRUE(save_daily_config({}));
+    play([] { board_screen("", false); });
+    EXPECT_NE(screen_row(34).find("No daily server is known"), std::string::npos) << screen_row(34);
+}
+
+}  // namespace
+
+#endif
