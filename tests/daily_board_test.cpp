@@ -114,8 +114,9 @@ protected:
 };
 
 TEST_F(DailyBoardTest, AfterADailyGameTheBoardShowsThePlaceAndTheLineToShareIsOnTheClipboard) {
-    play(daily_game);
-    ASSERT_EQ(seen.size(), 1u);
+    play(daily_game, {"\xFF\x4B", "\xFF\x4B"});
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NE(seen[2].title.find("The maze of 2026-12-31"), std::string::npos) << "Left goes back across the year";
     const BoardSeen& board = seen[0];
     const nlohmann::json entry = server->board("2027-01-02")["entries"][0];
     const std::string score = std::to_string(final_score), level = std::to_string(entry["level"].get<int>());

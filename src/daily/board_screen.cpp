@@ -1,6 +1,5 @@
 #include "daily/board_screen.h"
 
-#include <chrono>
 #include <cstdio>
 
 #include "base/colors.h"
@@ -53,16 +52,31 @@ std::string day_title(const std::string& date, const std::string& today) {
     return date == today ? "Today's maze, " + date : "The maze of " + date;
 }
 
+// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's civil calendar).
+int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
 // The date `days` days from this one; the server has checked it is a real date.
 std::string date_after(const std::string& date, int days) {
-    using namespace std::chrono;
-    const year_month_day from{year{std::stoi(date.substr(0, 4))},
-                              month{static_cast<unsigned>(std::stoi(date.substr(5, 2)))},
-                              day{static_cast<unsigned>(std::stoi(date.substr(8, 2)))}};
-    const year_month_day to{sys_days{from} + std::chrono::days{days}};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(to.year()), static_cast<unsigned>(to.month()),
-                  static_cast<unsigned>(to.day()));
+    const int64_t z = days_from_civil(std::stoi(date.substr(0, 4)), static_cast<unsigned>(std::stoi(date.substr(5, 2))),
+                                      static_cast<unsigned>(std::stoi(date.substr(8, 2)))) +
+                      days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
+    char text[24];
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
     return text;
 }
 
