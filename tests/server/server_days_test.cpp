@@ -135,6 +135,65 @@ TEST_P(DaysTest, TheTestClockAndBadTokensAreRefused) {
     EXPECT_EQ(ApiClient({server->port(), ""}).get("/api/places?date=2027-02-30").status, 400);
 }
 
+// A code from one device makes another the same player, once and for ten minutes; a device told to
+// forget its player leaves a token that no longer works, and the other devices keep theirs.
+TEST_P(DaysTest, ACodeMakesAnotherDeviceTheSamePlayerAndForgettingEndsItsToken) {
+    on_day(0);
+    ApiClient desktop = player("Ann");
+    const Reply made = desktop.post_json("/api/players/code", "{}");
+    ASSERT_EQ(made.status, 201) << made.text;
+    const std::string code = made.body["code"];
+    ASSERT_EQ(code.size(), 9u);
+    EXPECT_EQ(code[4], '-');
+    EXPECT_EQ(made.body["expires_in"], 600);
+
+    // Typed as a phone's keyboard may give it: small letters, no dash.
+    std::string typed = code.substr(0, 4) + code.substr(5);
+    for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ApiClient phone{server->port(), ""};
+    const Reply joined = phone.post_json("/api/players/join", nlohmann::json{{"code", typed}}.dump());
+    ASSERT_EQ(joined.status, 201) << joined.text;
+    EXPECT_EQ(joined.body["name"], "Ann");
+    phone.token = joined.body["player"];
+    EXPECT_NE(phone.token, desktop.token);
+    EXPECT_EQ(ApiClient({server->port(), ""}).post_json("/api/players/join", joined.text).status, 400);
+    EXPECT_EQ(
+        ApiClient({server->port(), ""}).post_json("/api/players/join", nlohmann::json{{"code", code}}.dump()).status,
+        404)
+        << "a code works once";
+
+    // The phone's run is the desktop player's: one ranked run a day between them, on one place.
+    play(phone);
+    EXPECT_FALSE(desktop.ticket().body["ranked"].get<bool>());
+    EXPECT_EQ(places(desktop)["me"]["rank"], 1);
+    EXPECT_EQ(places(desktop)["player"]["id"], places(phone)["player"]["id"]);
+
+    EXPECT_EQ(phone.post_json("/api/players/forget", "{}").status, 200);
+    EXPECT_EQ(phone.get("/api/places").status, 401);
+    EXPECT_EQ(places(desktop)["player"]["name"], "Ann");
+    EXPECT_EQ(desktop.post_json("/api/players/forget", "{}").status, 200);
+    EXPECT_EQ(desktop.get("/api/places").status, 401) << "the first device's token can be forgotten too";
+
+    const struct {
+        std::string body;
+        int status;
+    } bad[] = {
+        {R"({"code": 5})", 400},           {R"({"code": "ABC"})", 400},       {R"({"code": "ABCD-EFGH-J"})", 400},
+        {R"({"code": "0000-0000"})", 400}, {R"({"code": "ABCD-EFGH"})", 404}, {"[]", 400}};
+    for (const auto& c : bad) EXPECT_EQ(phone.post_json("/api/players/join", c.body).status, c.status) << c.body;
+    EXPECT_EQ(ApiClient({server->port(), ""}).post_json("/api/players/code", "{}").status, 401);
+}
+
+TEST_P(DaysTest, ACodeRunsOutAfterTenMinutes) {
+    on_day(0);
+    ApiClient desktop = player("Ann");
+    const std::string code = desktop.post_json("/api/players/code", "{}").body["code"];
+    start({"--rate", "0", "--test-clock", std::string(DAYS[0]) + "T12:10:01Z"});
+    EXPECT_EQ(
+        ApiClient({server->port(), ""}).post_json("/api/players/join", nlohmann::json{{"code", code}}.dump()).status,
+        404);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, DaysTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return std::string(info.param); });
 

@@ -43,16 +43,21 @@ void send_json(httplib::Response& res, int status, const json& body) {
     res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
-void send_answer(httplib::Response& res, const PlayerApiAnswer& answer) {
-    res.status = answer.status;
-    res.set_content(answer.body, answer.content_type);
+void log_refusal(const httplib::Request& req, int status, const std::string& why) {
+    std::fprintf(stderr, "kelvaran-server: %s %s %s: %d %s\n", req.remote_addr.c_str(), req.method.c_str(),
+                 req.path.c_str(), status, why.c_str());
 }
 
 // Every refusal says why, to the player and in the log.
 void refuse(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
-    std::fprintf(stderr, "kelvaran-server: %s %s %s: %d %s\n", req.remote_addr.c_str(), req.method.c_str(),
-                 req.path.c_str(), status, why.c_str());
+    log_refusal(req, status, why);
     send_json(res, status, {{"error", why}});
+}
+
+void send_answer(const httplib::Request& req, httplib::Response& res, const PlayerApiAnswer& answer) {
+    if (answer.status >= 400) log_refusal(req, answer.status, answer.why);
+    res.status = answer.status;
+    res.set_content(answer.body, answer.content_type);
 }
 
 bool within_rate(RateLimit& limit, const std::string& key, const httplib::Request& req, httplib::Response& res) {
@@ -249,10 +254,24 @@ void install_routes(httplib::Server& server, Store& store, const std::string& se
         std::optional<Player> player;
         if (req.has_header("Authorization") && !(player = signed_in(*api, req, res))) return;
         if (auto date = board_date(req.get_param_value("date"), req, res))
-            send_answer(res, places_answer(api->store, player, *date, unix_now()));
+            send_answer(req, res, places_answer(api->store, player, *date, unix_now()));
     });
     server.Get(R"(/player/(\d{1,18}))", [api](const httplib::Request& req, httplib::Response& res) {
-        send_answer(res, player_page_answer(api->store, std::stoll(req.matches[1].str()), unix_now()));
+        send_answer(req, res, player_page_answer(api->store, std::stoll(req.matches[1].str()), unix_now()));
+    });
+    server.Post("/api/players/code", [api](const httplib::Request& req, httplib::Response& res) {
+        if (!within_rate(api->players_by_address, req.remote_addr, req, res)) return;
+        if (const auto player = signed_in(*api, req, res))
+            send_answer(req, res, device_code_answer(api->store, *player, unix_now()));
+    });
+    server.Post("/api/players/join", [api](const httplib::Request& req, httplib::Response& res) {
+        if (within_rate(api->players_by_address, req.remote_addr, req, res))
+            send_answer(req, res, join_answer(api->store, req.body, unix_now()));
+    });
+    server.Post("/api/players/forget", [api](const httplib::Request& req, httplib::Response& res) {
+        if (signed_in(*api, req, res))
+            send_answer(req, res,
+                        forget_answer(api->store, sha256_hex(req.get_header_value("Authorization").substr(7))));
     });
     server.Get(R"(/api/runs/(\d{1,18})\.krec)", [api](const httplib::Request& req, httplib::Response& res) {
         const auto bytes = api->store.recording(std::stoll(req.matches[1].str()));

@@ -23,6 +23,11 @@ const char* const MIGRATIONS[] = {
     "CREATE INDEX runs_board ON runs(date, ranked, hidden, score DESC, level DESC, played_seconds, id);",
     // A player's days, for their streak and their page.
     "CREATE INDEX runs_player ON runs(player_id, date);",
+    // One player on several devices: each further device has a token of its own, got with a code.
+    "CREATE TABLE device_tokens (token_hash TEXT PRIMARY KEY, player_id BIGINT NOT NULL REFERENCES players(id),"
+    " created_at BIGINT NOT NULL);"
+    "CREATE TABLE device_codes (code_hash TEXT PRIMARY KEY, player_id BIGINT NOT NULL REFERENCES players(id),"
+    " expires_at BIGINT NOT NULL, used BOOLEAN NOT NULL DEFAULT FALSE);",
 };
 
 // Connections made on demand up to a bound; each request borrows one for its transaction.
@@ -112,7 +117,10 @@ public:
     std::optional<Player> find_player(const std::string& token_hash) override {
         auto lease = pool_.borrow();
         pqxx::work work(*lease);
-        const pqxx::result found = work.exec_params("SELECT id, name FROM players WHERE token_hash = $1", token_hash);
+        const pqxx::result found = work.exec_params(
+            "SELECT id, name FROM players WHERE token_hash = $1 UNION ALL SELECT players.id, name FROM device_tokens"
+            " JOIN players ON players.id = player_id WHERE device_tokens.token_hash = $1",
+            token_hash);
         work.commit();
         if (found.empty()) return std::nullopt;
         return Player{found[0][0].as<int64_t>(), found[0][1].as<std::string>()};
@@ -253,6 +261,42 @@ public:
         work.commit();
         if (found.empty()) return std::nullopt;
         return Player{found[0][0].as<int64_t>(), found[0][1].as<std::string>()};
+    }
+
+    void add_device_code(const std::string& code_hash, int64_t player_id, int64_t expires_at) override {
+        auto lease = pool_.borrow();
+        pqxx::work work(*lease);
+        work.exec_params("INSERT INTO device_codes (code_hash, player_id, expires_at) VALUES ($1, $2, $3)", code_hash,
+                         player_id, expires_at);
+        work.commit();
+    }
+
+    std::optional<Player> take_device_code(const std::string& code_hash, int64_t now,
+                                           const std::string& token_hash) override {
+        auto lease = pool_.borrow();
+        pqxx::work work(*lease);
+        const pqxx::result used = work.exec_params(
+            "UPDATE device_codes SET used = TRUE FROM players WHERE code_hash = $1 AND NOT used AND expires_at > $2"
+            " AND players.id = device_codes.player_id RETURNING players.id, players.name",
+            code_hash, now);
+        if (used.empty()) return std::nullopt;
+        const Player found{used[0][0].as<int64_t>(), used[0][1].as<std::string>()};
+        work.exec_params("INSERT INTO device_tokens (token_hash, player_id, created_at) VALUES ($1, $2, $3)",
+                         token_hash, found.id, now);
+        work.commit();
+        return found;
+    }
+
+    bool forget_token(const std::string& token_hash) override {
+        auto lease = pool_.borrow();
+        pqxx::work work(*lease);
+        auto changed = work.exec_params("DELETE FROM device_tokens WHERE token_hash = $1", token_hash).affected_rows();
+        // The first device's token lives with the player: a value no hash can take stands in for it.
+        changed +=
+            work.exec_params("UPDATE players SET token_hash = 'forgotten:' || id WHERE token_hash = $1", token_hash)
+                .affected_rows();
+        work.commit();
+        return changed > 0;
     }
 
     bool hide_run(int64_t run_id) override {

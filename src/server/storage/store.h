@@ -62,6 +62,7 @@ class Store {
 public:
     virtual ~Store() = default;
     virtual Player add_player(const std::string& token_hash, const std::string& name) = 0;
+    // The player of any of their devices' tokens.
     virtual std::optional<Player> find_player(const std::string& token_hash) = 0;
     // Keeps the ticket; it is ranked when it is the player's first of its date (the answer).
     virtual bool add_ticket(const Ticket& ticket) = 0;
@@ -77,6 +78,13 @@ public:
     // How many ranked, visible runs the date's board holds.
     virtual int64_t board_count(const std::string& date) = 0;
     virtual std::optional<Player> player_by_id(int64_t id) = 0;
+    // A one-time code (kept as its hash) that lets another device become this player until `expires_at`.
+    virtual void add_device_code(const std::string& code_hash, int64_t player_id, int64_t expires_at) = 0;
+    // Uses the code, if still good at `now`, and gives its player a further token, in one transaction.
+    virtual std::optional<Player> take_device_code(const std::string& code_hash, int64_t now,
+                                                   const std::string& token_hash) = 0;
+    // The token stops naming its player; false when it named none.
+    virtual bool forget_token(const std::string& token_hash) = 0;
     // Takes a run off every board, keeping it; false when there is no such run.
     virtual bool hide_run(int64_t run_id) = 0;
 };
