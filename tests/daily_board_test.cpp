@@ -14,6 +14,8 @@
 #include "daily/board_screen.h"
 #include "daily/daily_config.h"
 #include "daily/daily_game.h"
+#include "daily/daily_server.h"
+#include "daily/device_screen.h"
 #include "daily/share_line.h"
 #include "loopback_server.h"
 #include "maze/daily_seeding.h"
@@ -24,6 +26,7 @@
 #include "scores/name_entry.h"
 #include "screen_reader.h"
 #include "shell/main_menu.h"
+#include "shell/options_screen.h"
 #include "shell/start_up.h"
 
 #ifdef KELVARAN_HOOKED_SERVER_BINARY
@@ -182,6 +185,90 @@ TEST_F(DailyBoardTest, WithoutAServerTheBoardSaysWhy) {
     ASSERT_TRUE(save_daily_config({}));
     play([] { board_screen("", false); });
     EXPECT_NE(screen_row(34).find("No daily server is known"), std::string::npos) << screen_row(34);
+}
+
+// One step of a screen script: when `row` shows `text`, `read` looks and `keys` are typed.
+struct Step {
+    int row;
+    std::string text;
+    std::string keys;
+    std::function<void()> read = nullptr;
+};
+
+// Runs `program` with the steps played in order; a wait that no step answers ends the script.
+void run_steps(const std::function<void()>& program, std::vector<Step> steps) {
+    headless_reset(99);
+    headless_set_driver([&steps](HeadlessWait why) {
+        if (why == HeadlessWait::idle) return;
+        if (steps.empty() || !row_has(steps.front().row, steps.front().text.c_str())) return;
+        const Step step = steps.front();
+        steps.erase(steps.begin());
+        if (step.read) step.read();
+        headless_type(step.keys, headless_now() + 0.2);
+    });
+    start_up();
+    program();
+    EXPECT_TRUE(steps.empty()) << "the script stopped before: " << steps.front().text;
+}
+
+std::string trimmed(std::string text) {
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// The code one device shows makes another the same player, from desktop to page and back (the
+// page runs this same game; here each device is a configuration folder of its own). A device
+// told to forget its player drops the token, and the server no longer takes it.
+TEST_F(DailyBoardTest, ACodeFromOneDeviceMakesAnotherTheSamePlayerBothWays) {
+    const std::filesystem::path desktop = scores->root() / "config", page = scores->root() / "page";
+    play(daily_game);
+    const std::string desktop_token = load_daily_config().tokens.at(server->url());
+
+    const auto code_from = [&](const std::filesystem::path& device) {
+        ::setenv("XDG_CONFIG_HOME", device.c_str(), 1);
+        std::string code;
+        run_steps(options_screen, {{18, "O     P     T     I", "d"},
+                                   {53, "E  enter the code", "\x1b", [&] { code = trimmed(screen_row(36)); }},
+                                   {18, "O     P     T     I", "\x1b"}});
+        return code;
+    };
+    const auto enter_code = [&](const std::filesystem::path& device, const std::string& code) {
+        ::setenv("XDG_CONFIG_HOME", device.c_str(), 1);
+        std::string said;
+        run_steps(options_screen, {{18, "O     P     T     I", "d"},
+                                   {53, "E  enter the code", "e"},
+                                   {33, "Type the code", code + "\r"},
+                                   {45, "plays as", "\x1b", [&] { said = trimmed(screen_row(45)); }},
+                                   {18, "O     P     T     I", "\x1b"}});
+        return said;
+    };
+
+    const std::string code = code_from(desktop);
+    ASSERT_EQ(code.size(), 9u) << code;
+    ::setenv("XDG_CONFIG_HOME", page.c_str(), 1);
+    DailyConfig fresh;
+    fresh.server = server->url();
+    ASSERT_TRUE(save_daily_config(fresh));
+    EXPECT_EQ(enter_code(page, code), "This device now plays as Tester.");
+    const DailyConfig joined = load_daily_config();
+    EXPECT_EQ(joined.board_name, "Tester");
+    const std::string page_token = joined.tokens.at(server->url());
+    EXPECT_NE(page_token, desktop_token) << "each device has a token of its own";
+    DayPlaces places;
+    ASSERT_EQ(fetch_places(server->url(), page_token, "", places).reply, ServerReply::done);
+    EXPECT_TRUE(places.has_me) << "the page sees the desktop's run as its own";
+    EXPECT_EQ(places.me.rank, 1u);
+
+    // Back the other way, to a desktop that forgot its player: the page's code makes it Tester again.
+    ::setenv("XDG_CONFIG_HOME", desktop.c_str(), 1);
+    run_steps(device_screen, {{55, "F  forget", "f"}, {45, "(y/n?)", "y"}, {45, "Forgotten", "\x1b"}});
+    EXPECT_EQ(load_daily_config().tokens.count(server->url()), 0u);
+    EXPECT_EQ(fetch_places(server->url(), desktop_token, "", places).status, 401) << "the old token stops working";
+    EXPECT_EQ(enter_code(desktop, code_from(page)), "This device now plays as Tester.");
+    ASSERT_EQ(fetch_places(server->url(), load_daily_config().tokens.at(server->url()), "", places).reply,
+              ServerReply::done);
+    EXPECT_TRUE(places.has_me);
 }
 
 }  // namespace

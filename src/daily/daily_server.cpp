@@ -231,3 +231,45 @@ ServerOutcome fetch_places(const std::string& server, const std::string& token, 
     places = got;
     return {ServerReply::done, ""};
 }
+
+ServerOutcome ask_device_code(const std::string& server, const std::string& token, std::string& code,
+                              uint64_t& minutes) {
+    const HttpAnswer answer = post_json(url(server, "/api/players/code"), token, "{}");
+    if (answer.status != 201) return failure(answer);
+    const nlohmann::json json = answer_json(answer);
+    uint64_t seconds = 0;
+    if (!json.is_object() || !json.contains("code") || !json["code"].is_string() ||
+        !read_count(json, "expires_in", seconds))
+        return UNREADABLE;
+    const std::string got = json["code"].get<std::string>();
+    if (got.size() != 9 || got[4] != '-') return UNREADABLE;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (i != 4 && !std::isupper(static_cast<unsigned char>(got[i])) &&
+            !std::isdigit(static_cast<unsigned char>(got[i])))
+            return UNREADABLE;
+    code = got;
+    minutes = seconds / 60;
+    return {ServerReply::done, ""};
+}
+
+ServerOutcome join_with_code(const std::string& server, const std::string& code, std::string& token,
+                             std::string& name) {
+    const HttpAnswer answer =
+        post_json(url(server, "/api/players/join"), "", nlohmann::json{{"code", code}}.dump(), mask_player_answer);
+    if (answer.status != 201) return failure(answer);
+    const nlohmann::json json = answer_json(answer);
+    if (!json.is_object() || !json.contains("player") || !json["player"].is_string() || !json.contains("name") ||
+        !json["name"].is_string())
+        return UNREADABLE;
+    const std::string player = json["player"].get<std::string>(), got_name = json["name"].get<std::string>();
+    if (!is_player_token(player) || got_name.empty() || got_name.size() > 20) return UNREADABLE;
+    token = player;
+    name = one_line(got_name);
+    return {ServerReply::done, ""};
+}
+
+ServerOutcome forget_token(const std::string& server, const std::string& token) {
+    const HttpAnswer answer = post_json(url(server, "/api/players/forget"), token, "{}");
+    if (answer.status != 200) return failure(answer);
+    return {ServerReply::done, ""};
+}

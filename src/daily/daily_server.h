@@ -67,3 +67,11 @@ struct DayPlaces {
 // The date's board; with a token, the player's own place and days too ("" date: today).
 ServerOutcome fetch_places(const std::string& server, const std::string& token, const std::string& date,
                            DayPlaces& places);
+
+// A one-time code ("ABCD-EFGH") with which another device becomes this player, for `minutes`.
+ServerOutcome ask_device_code(const std::string& server, const std::string& token, std::string& code,
+                              uint64_t& minutes);
+// This device becomes the player of another device's code: a token of its own, and the player's name.
+ServerOutcome join_with_code(const std::string& server, const std::string& code, std::string& token, std::string& name);
+// The server forgets this device's token: it stops working.
+ServerOutcome forget_token(const std::string& server, const std::string& token);
