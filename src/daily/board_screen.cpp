@@ -18,6 +18,7 @@ constexpr std::string_view COLUMN_TITLES = "PLACE   NAME                        
 constexpr std::string_view FOOTER = "\x1B \x1A Earlier and later days.          Press Esc to return.";
 constexpr int TABLE_COLUMN = 24;
 constexpr int NAME_COLUMN = TABLE_COLUMN + 8;
+constexpr int TAG_COLUMN = NAME_COLUMN + 21;
 constexpr int LEVEL_COLUMN = TABLE_COLUMN + 36;
 constexpr int SCORE_COLUMN = TABLE_COLUMN + 48;
 constexpr int PLACE_ROW = 47;
@@ -108,6 +109,7 @@ void draw_places(const DayPlaces& places) {
         sys_set_colors(at % 2 == 0 ? COLOR_DARK_CYAN : COLOR_CYAN, COLOR_BLACK);
         print_at(row, TABLE_COLUMN, std::to_string(line.rank));
         print_at(row, NAME_COLUMN, line.name);
+        if (!line.tag.empty()) print_at(row, TAG_COLUMN, line.tag);
         print_at(row, LEVEL_COLUMN, std::to_string(line.level));
         print_at(row, SCORE_COLUMN, std::to_string(line.score));
     }

@@ -163,6 +163,9 @@ bool read_place(const nlohmann::json& json, PlaceLine& out) {
     if (name == json.end()) return true;
     if (!name->is_string() || name->get_ref<const std::string&>().size() > 20) return false;
     out.name = one_line(name->get_ref<const std::string&>());
+    if (const auto tag = json.find("tag");
+        tag != json.end() && tag->is_string() && tag->get_ref<const std::string&>().size() <= 6)
+        out.tag = one_line(tag->get_ref<const std::string&>());
     return true;
 }
 

@@ -44,6 +44,7 @@ bool ticket_id_is_safe(const std::string& id);
 struct PlaceLine {
     uint64_t rank = 0;
     std::string name;  // printable ASCII, at most 20 characters
+    std::string tag;   // what tells two players of one name apart, when the server gives it; at most 6
     uint64_t score = 0;
     uint64_t level = 0;
 };
