@@ -90,6 +90,12 @@ async function main() {
       fail(`the day's board is ${JSON.stringify(board)}`);
     console.log('ok: the page sent its recording, ranked first on the day\'s board with the score it showed');
     await page.keyboard.press('Enter');
+    const shown = await screenShows(page, /T H E   D A Y ' S   B O A R D[\s\S]*(Your place|cannot be had)/);
+    if (!/Your place: 1st of 1, level 1, 0 points\./.test(shown)) fail(`the board screen showed:\n${shown}`);
+    const share = await page.$eval('#share', (button) => !button.hidden);
+    if (!share) fail('the page did not offer the line to share');
+    console.log('ok: after the game the board screen showed the player\'s place, and the page offers the result');
+    await page.keyboard.press('Escape');
     await screenShows(page, /ENTER\.+Play/);
     await page.keyboard.press('d');
     await screenShows(page, /A practice run/);
