@@ -17,7 +17,7 @@
 #include "daily/daily_server.h"
 #include "daily/device_screen.h"
 #include "daily/share_line.h"
-#include "loopback_server.h"
+#include "daily_fixture.h"
 #include "maze/daily_seeding.h"
 #include "maze/game_state.h"
 #include "platform/headless/headless.h"
@@ -51,30 +51,9 @@ BoardSeen read_board() {
             screen_row(59) + "|" + screen_row(60)};
 }
 
-class DailyBoardTest : public ::testing::Test {
+class DailyBoardTest : public DailyFixture {
 protected:
-    void SetUp() override {
-        attempt_limit_seconds = 300.0;
-        scores.emplace();
-        ::setenv("XDG_CONFIG_HOME", (scores->root() / "config").c_str(), 1);
-        std::memset(last_name, 0, sizeof last_name);
-        std::filesystem::create_directories(scores->root() / "server");
-        server.emplace(KELVARAN_HOOKED_SERVER_BINARY, scores->root() / "server");
-        on_day("2027-01-02");
-        DailyConfig config;
-        config.server = server->url();
-        config.board_name = "Tester";
-        ASSERT_TRUE(save_daily_config(config));
-    }
-    void TearDown() override {
-        server.reset();
-        journal_reset();
-        headless_reset();
-        daily_seeding = {};
-        options = GameOptions{};
-        ::unsetenv("XDG_CONFIG_HOME");
-        scores.reset();
-    }
+    void SetUp() override { start_daily(KELVARAN_HOOKED_SERVER_BINARY, {"--test-clock", "2027-01-02T12:00:00Z"}); }
 
     // The server again, its clock at noon of the date; the same port, so the config still holds.
     void on_day(const std::string& date) {
@@ -108,8 +87,6 @@ protected:
         program();
     }
 
-    std::optional<ScoreFolder> scores;
-    std::optional<LoopbackServer> server;
     std::vector<BoardSeen> seen;
     uint32_t final_score = 0;
     int games = 0;

@@ -24,6 +24,7 @@
 #include "daily/daily_game.h"
 #include "daily/kept_runs.h"
 #include "daily/player_token.h"
+#include "daily_fixture.h"
 #include "flow/run_game.h"
 #include "loopback_server.h"
 #include "maze/daily_seeding.h"
@@ -69,31 +70,9 @@ struct DailyScript {
     }
 };
 
-class DailyServerTest : public ::testing::Test {
+class DailyServerTest : public DailyFixture {
 protected:
-    void SetUp() override {
-        // The server replays with the players' five minutes an attempt.
-        attempt_limit_seconds = 300.0;
-        scores.emplace();
-        ::setenv("XDG_CONFIG_HOME", (scores->root() / "config").c_str(), 1);
-        std::memset(last_name, 0, sizeof last_name);
-        server.emplace(KELVARAN_SERVER_BINARY, scores->root() / "server");
-        std::filesystem::create_directories(scores->root() / "server");
-        server->start();
-        DailyConfig config;
-        config.server = server->url();
-        config.board_name = "Tester";
-        ASSERT_TRUE(save_daily_config(config));
-    }
-    void TearDown() override {
-        server.reset();
-        journal_reset();
-        headless_reset();
-        daily_seeding = {};
-        options = GameOptions{};
-        ::unsetenv("XDG_CONFIG_HOME");
-        scores.reset();
-    }
+    void SetUp() override { start_daily(KELVARAN_SERVER_BINARY); }
 
     DailyScript play_daily(std::function<void()> at_game_over = nullptr) {
         headless_reset(static_cast<uint64_t>(++games) * 7919);
@@ -119,8 +98,6 @@ protected:
         return nlohmann::json::parse(sys_http(request).body)["date"].get<std::string>();
     }
 
-    std::optional<ScoreFolder> scores;
-    std::optional<LoopbackServer> server;
     int games = 0;
 };
 
