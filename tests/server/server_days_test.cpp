@@ -37,7 +37,10 @@ TEST_P(DaysTest, StreaksCountDaysInARowAndBreakOnAMissedOne) {
     play(ann);
     play(bob);
     EXPECT_EQ(places(ann)["date"], DAYS[0]);
-    EXPECT_EQ(places(ann)["closes_in"], 12 * 3600) << "the clock runs on from noon, a second at most";
+    // The clock runs on from noon: the day closes in twelve hours, less the seconds since the start.
+    const int64_t closes_in = places(ann)["closes_in"];
+    EXPECT_LE(closes_in, 12 * 3600);
+    EXPECT_GT(closes_in, 12 * 3600 - 120);
     on_day(1, {&ann, &bob});
     play(ann);
     on_day(2, {&ann, &bob});
