@@ -120,7 +120,11 @@ TEST_P(DaysTest, APlayerBelowTheTopHundredSeesTheirPlace) {
     EXPECT_EQ(reply.body["top"].size(), 10u);
     EXPECT_EQ(reply.body["me"]["rank"], 102);
     EXPECT_EQ(reply.body["me"]["of"], 102);
-    EXPECT_EQ(last.get("/api/board").body["entries"].size(), 100u) << "the board itself stops at 100";
+    const Reply board = last.get("/api/board?me");
+    ASSERT_EQ(board.status, 200) << board.text;
+    EXPECT_EQ(board.body["entries"].size(), 100u);
+    EXPECT_EQ(board.body["me"]["rank"], 102);
+    EXPECT_EQ(ApiClient({server->port(), ""}).get("/api/board?me").status, 401);
 }
 
 // The clock is a test build's alone; a bad token on the places is refused, not taken for none.

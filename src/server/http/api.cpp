@@ -246,9 +246,12 @@ void install_routes(httplib::Server& server, Store& store, const std::string& se
         const int64_t now = unix_now();
         send_json(res, 200, {{"date", utc_date(now)}, {"closes", rfc3339(day_closes(now))}});
     });
-    server.Get("/api/board", [api](const auto& req, auto& res) {
-        if (auto date = board_date(req.get_param_value("date"), req, res))
-            res.set_content(board_views(*api, *date).json, "application/json");
+    server.Get("/api/board", [api](const httplib::Request& req, httplib::Response& res) {
+        const auto date = board_date(req.get_param_value("date"), req, res);
+        if (!date) return;
+        if (!req.has_param("me")) return res.set_content(board_views(*api, *date).json, "application/json");
+        if (const auto player = signed_in(*api, req, res))
+            send_answer(req, res, board_with_me(api->store, *player, *date, board_views(*api, *date).json));
     });
     server.Get("/api/places", [api](const httplib::Request& req, httplib::Response& res) {
         std::optional<Player> player;

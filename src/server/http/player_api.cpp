@@ -82,6 +82,14 @@ PlayerApiAnswer places_answer(Store& store, const std::optional<Player>& player,
     return json_answer(200, body);
 }
 
+PlayerApiAnswer board_with_me(Store& store, const Player& player, const std::string& date,
+                              const std::string& board_json) {
+    json body = json::parse(board_json);
+    const auto runs = store.player_runs(player.id, date, 1);
+    body["me"] = runs.empty() ? json(nullptr) : run_json(runs[0]);
+    return json_answer(200, body);
+}
+
 PlayerApiAnswer device_code_answer(Store& store, const Player& player, int64_t now) {
     const std::string bytes = random_hex(CODE_LENGTH);
     std::string code;

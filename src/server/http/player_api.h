@@ -17,6 +17,10 @@ struct PlayerApiAnswer {
 // GET /api/places?date=D: the date's top ten and how many ranked it; for a signed-in player also
 // their place that day, their days in a row and their best run. Small enough for the game's answer limit.
 PlayerApiAnswer places_answer(Store& store, const std::optional<Player>& player, const std::string& date, int64_t now);
+// GET /api/board?date=D&me: the day's board (`board_json`, as cached) with the player's own run
+// that day as "me" (null when none), however far down it is.
+PlayerApiAnswer board_with_me(Store& store, const Player& player, const std::string& date,
+                              const std::string& board_json);
 // POST /api/players/code: a one-time code with which another device becomes this player.
 PlayerApiAnswer device_code_answer(Store& store, const Player& player, int64_t now);
 // POST /api/players/join {"code": "ABCD-EFGH"}: this device becomes the code's player, with a token of its own.
