@@ -130,6 +130,12 @@ long sys_read_small_file(const std::string& path, std::size_t max_size, std::str
 // holds either the old or the new bytes, never part of either. A symlink's target is replaced,
 // not the link. Always false in a replay, which writes nothing.
 bool sys_write_file(const std::string& path, const void* data, std::size_t size);
+// The score table: as sys_write_file, but only over the file while it still holds `expected`, the
+// bytes the caller last read from it. When another run saved meanwhile (even while this one was
+// stopped midway), that run's file stays in place and this returns false, for the caller to read
+// and merge. Always false in a replay.
+bool sys_write_file_over(const std::string& path, const void* data, std::size_t size, const void* expected,
+                         std::size_t expected_size);
 // Advisory lock on the file (created if missing; a folder of that name is locked itself, and a name
 // no file can take, such as a dangling link, gives way to its folder), waited for at most
 // max_seconds. A handle; -1 when not taken; -2 in a replay, which needs none.
@@ -189,6 +195,9 @@ struct ReplayReport {
     uint64_t seed = 0;
     bool daily = false;  // a game played the day's mazes, on this day seed (the first such game)
     uint64_t day_seed = 0;
+    // The random source as that daily game began: a server's ticket seeds it, so a run shows its ticket.
+    uint64_t daily_random_seed = 0;
+    uint64_t daily_random_draws = 0;
     uint64_t games = 0;  // games that ended
     uint32_t last_score = 0;
     uint64_t last_level = 0;

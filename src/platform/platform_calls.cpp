@@ -167,6 +167,13 @@ bool sys_write_file(const std::string& path, const void* data, std::size_t size)
     return false;
 }
 
+bool sys_write_file_over(const std::string& path, const void* data, std::size_t size, const void* expected,
+                         std::size_t expected_size) {
+    if (!journal_playing_back()) return host_write_file_over(path, data, size, expected, expected_size);
+    host_forget_file_error();
+    return false;
+}
+
 bool sys_make_dir(const std::string& path) { return !journal_playing_back() && host_make_dir(path); }
 
 // A replay needs no lock and takes none (-2).

@@ -62,7 +62,11 @@ std::string write_scores(const std::string& path, const std::string& folder_trou
     if (before == OnDisk::readable) merge_from_disk(path, disk);
     for (int round = 0; round < SCORE_SAVE_ROUNDS; ++round) {
         const ScoreFileBytes bytes = encode_scores(high_scores);
-        const bool wrote = sys_write_file(path, bytes.data(), bytes.size());
+        // Over the file only as it was read: a save that landed since (while this game was stopped
+        // midway, say) stays, and is read back and merged below.
+        const bool wrote = before == OnDisk::readable
+                               ? sys_write_file_over(path, bytes.data(), bytes.size(), disk.data(), disk.size())
+                               : sys_write_file(path, bytes.data(), bytes.size());
         const std::string reason = folder_trouble.empty() && !wrote ? sys_file_error() : folder_trouble;
         ScoreFileBytes after{};
         const OnDisk now = read_whole_file(path, after);

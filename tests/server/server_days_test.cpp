@@ -11,7 +11,8 @@ class DaysTest : public ServerTest {
 protected:
     // The server restarted on the day (noon UTC), keeping its data; the clients follow it.
     void on_day(int day, std::vector<ApiClient*> clients = {}) {
-        start({"--rate", "0", "--time-slack", "86400", "--test-clock", std::string(DAYS[day]) + "T12:00:00Z"});
+        start({"--rate", "0", "--time-slack", "86400", "--players-per-address", "0", "--test-clock",
+               std::string(DAYS[day]) + "T12:00:00Z"});
         for (ApiClient* client : clients) client->port = server->port();
     }
     // One ranked run of the day, walked through level 1.
@@ -19,7 +20,7 @@ protected:
         const Reply ticket = client.ticket();
         ASSERT_EQ(ticket.status, 201) << ticket.text;
         ASSERT_TRUE(ticket.body["ranked"].get<bool>());
-        const Reply run = client.upload(ticket.body["ticket"], walked_game(day_seed_from(ticket)));
+        const Reply run = client.upload(ticket.body["ticket"], walked_game(ticket));
         ASSERT_EQ(run.status, 201) << run.text;
     }
     nlohmann::json places(const ApiClient& client, const std::string& date = "") {
@@ -72,12 +73,15 @@ TEST_P(DaysTest, StreaksCountDaysInARowAndBreakOnAMissedOne) {
         EXPECT_EQ(days["best"]["score"], best_score) << "the best run is the best of the player's days";
     }
 
-    // Any day's place, with how many were ranked: Bob uploaded first on the third day.
+    // Any day's place, with how many were ranked, where the top ten puts the player.
     const nlohmann::json third = places(ann, DAYS[2]);
     EXPECT_EQ(third["of"], 2);
-    EXPECT_EQ(third["me"]["rank"], 2);
-    EXPECT_EQ(third["top"].size(), 2u);
-    EXPECT_EQ(third["top"][0]["name"], "Bob");
+    ASSERT_EQ(third["top"].size(), 2u);
+    const int ann_rank = third["me"]["rank"];
+    ASSERT_TRUE(ann_rank == 1 || ann_rank == 2) << third.dump();
+    EXPECT_EQ(third["top"][ann_rank - 1]["name"], "Ann");
+    EXPECT_EQ(third["top"][2 - ann_rank]["name"], "Bob");
+    EXPECT_EQ(third["top"][ann_rank - 1]["score"], third["me"]["score"]);
     EXPECT_TRUE(places(bob, DAYS[1])["me"].is_null()) << "Bob did not play the second day";
     EXPECT_FALSE(places(ApiClient{server->port(), ""}, DAYS[2]).contains("me")) << "no token, no place";
 
@@ -111,8 +115,11 @@ TEST_P(DaysTest, APlayerBelowTheTopHundredSeesTheirPlace) {
     on_day(0);
     const std::string long_name(20, 'W');
     for (int i = 0; i < 101; ++i) play(player(long_name));
+    // The last one leaves in level 1, below every walked run.
     ApiClient last = player("Last");
-    play(last);
+    const Reply ticket = last.ticket();
+    const std::string left = record_one_game(day_seed_from(ticket), nonce_from(ticket), false);
+    ASSERT_EQ(last.upload(ticket.body["ticket"], left).status, 201);
     const Reply reply = last.get("/api/places");
     ASSERT_EQ(reply.status, 200);
     EXPECT_LT(reply.text.size(), 4096u) << "the game reads at most 4096 bytes of an answer";
@@ -195,7 +202,7 @@ TEST_P(DaysTest, ACodeRunsOutAfterTenMinutes) {
     on_day(0);
     ApiClient desktop = player("Ann");
     const std::string code = desktop.post_json("/api/players/code", "{}").body["code"];
-    start({"--rate", "0", "--test-clock", std::string(DAYS[0]) + "T12:10:01Z"});
+    start({"--rate", "0", "--players-per-address", "0", "--test-clock", std::string(DAYS[0]) + "T12:10:01Z"});
     EXPECT_EQ(
         ApiClient({server->port(), ""}).post_json("/api/players/join", nlohmann::json{{"code", code}}.dump()).status,
         404);

@@ -70,6 +70,8 @@ struct Replay {
     uint64_t seed = 0;
     bool daily = false;
     uint64_t day_seed = 0;
+    uint64_t begun_seed = 0, begun_draws = 0;  // the random source as the last game began
+    uint64_t daily_random_seed = 0, daily_random_draws = 0;
     uint32_t score = 0;
     uint64_t level = 0;
     double first_time = NAN, last_time = NAN;
@@ -210,6 +212,8 @@ ReplayReport finish(ReplayOutcome outcome, const std::string& line) {
     report.seed = replay.seed;
     report.daily = replay.daily;
     report.day_seed = replay.day_seed;
+    report.daily_random_seed = replay.daily_random_seed;
+    report.daily_random_draws = replay.daily_random_draws;
     report.games = replay.games_ended;
     report.last_score = replay.score;
     report.last_level = replay.level;
@@ -242,7 +246,8 @@ const char* kind_name(RecordKind kind, uint8_t sub) {
         case RecordKind::text:
             return sub == TEXT_DATE ? "the date" : "a server's answer";
         case RecordKind::file:
-            return "the score file";
+            // The score file, the options file or daily.json: the record does not say which.
+            return sub == FILE_LENGTH ? "a file's length" : "a file's bytes";
         case RecordKind::mark:
             return sub == MARK_SEED          ? "the random seed"
                    : sub == MARK_GAME_BEGINS ? "the start of a game"
@@ -683,6 +688,8 @@ bool sys_game_begins(void* state, std::size_t size, std::string_view game_versio
         ++replay.games_begun;
         replay.steps = 0;
         if (r.text.size() != size) differ("a game that starts from a state of another size");
+        replay.begun_seed = r.number;
+        replay.begun_draws = r.number2;
         if (replay.one_game) {
             replay.has_seed = true;
             replay.seed = r.number;
@@ -720,7 +727,11 @@ void sys_game_daily(bool& daily, uint64_t& day_seed) {
         daily = recorded;
         if (!recorded) return;
         day_seed = take(RecordKind::mark, MARK_DAILY, "a daily game").number;
-        if (!replay.daily) replay.day_seed = day_seed;
+        if (!replay.daily) {
+            replay.day_seed = day_seed;
+            replay.daily_random_seed = replay.begun_seed;
+            replay.daily_random_draws = replay.begun_draws;
+        }
         replay.daily = true;
         return;
     }

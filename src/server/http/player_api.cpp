@@ -5,6 +5,7 @@
 #include "daily/daily_seed.h"
 #include "pages/player_page.h"
 #include "players/player_days.h"
+#include "players/player_names.h"
 #include "players/tokens.h"
 
 namespace {
@@ -60,7 +61,11 @@ PlayerApiAnswer places_answer(Store& store, const std::optional<Player>& player,
     const std::string today = utc_date(now);
     json top = json::array();
     for (const BoardEntry& entry : store.board(date, PLACES_TOP))
-        top.push_back({{"rank", entry.rank}, {"name", entry.name}, {"score", entry.score}, {"level", entry.level}});
+        top.push_back({{"rank", entry.rank},
+                       {"name", entry.name},
+                       {"tag", player_tag(entry.player_id)},
+                       {"score", entry.score},
+                       {"level", entry.level}});
     json body = {{"date", date},
                  {"today", today},
                  {"closes_in", day_closes(now) - now},
