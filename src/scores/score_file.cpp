@@ -38,10 +38,10 @@ std::string with_reason(const std::string& what, const std::string& reason) {
 // The lock file first; when another process keeps that (stopped with Ctrl+Z midway, say), the
 // games still waiting take turns on the score folder itself.
 int take_score_lock(const std::string& path) {
-    int lock = sys_lock_file(path + ".lock", SCORE_LOCK_WAIT_SECONDS);
+    int lock = sys_lock_file(path + SCORE_LOCK_SUFFIX, SCORE_LOCK_WAIT_SECONDS);
     if (lock != -1) return lock;
     if (!lock_trouble_said)
-        sys_report(with_reason("cannot lock " + path + ".lock", sys_file_error()) + "; saving without it");
+        sys_report(with_reason("cannot lock " + path + SCORE_LOCK_SUFFIX, sys_file_error()) + "; saving without it");
     lock_trouble_said = true;
     return sys_lock_file(score_directory(), SCORE_LOCK_WAIT_SECONDS);
 }

@@ -55,6 +55,8 @@ TEST_P(ServerTest, ARankedRunReachesBothBoardsAndAPracticeRunNeither) {
     EXPECT_FALSE(board.body.contains("seed")) << "today's seed comes only with a ticket";
     EXPECT_EQ(ann.get("/api/board").body, board.body);
     EXPECT_EQ(ann.get(replay).text, run);
+    // The type a desktop knows recordings by: a browser hands the download to the game.
+    EXPECT_EQ(ann.get(replay).content_type, "application/x-kelvaran-recording");
 
     for (const std::string& page : {std::string("/board"), "/board/" + date}) {
         const Reply html = ann.get(page);

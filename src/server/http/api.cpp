@@ -306,7 +306,8 @@ void install_routes(httplib::Server& server, Store& store, const std::string& se
         const auto bytes = api->store.recording(std::stoll(req.matches[1].str()));
         if (!bytes) return refuse(req, res, 404, "no such run");
         res.set_header("Cache-Control", "public, max-age=86400");
-        res.set_content(*bytes, "application/octet-stream");
+        // The type a desktop knows recordings by, so a browser hands the download to the game.
+        res.set_content(*bytes, "application/x-kelvaran-recording");
     });
     server.Get(R"(/board(?:/([^/]{1,32}))?/?)", [api](const httplib::Request& req, httplib::Response& res) {
         if (auto date = board_date(req.matches[1].str(), req, res))
