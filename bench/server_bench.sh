@@ -38,12 +38,13 @@ upload() { # port token ticket recording; prints "STATUS SECONDS"
     curl -s --noproxy '*' -o /dev/null -w '%{http_code} %{time_total}\n' -XPOST -H "Authorization: Bearer $2" \
         -H 'Content-Type: application/octet-stream' --data-binary @"$4" "http://127.0.0.1:$1/api/runs?ticket=$3"
 }
-wrk_figures() { # url; prints "requests/s p99"
-    wrk -t4 -c64 -d"${DURATION}s" --latency "$1" >"$WORK/wrk.log" 2>&1
-    local rps p99
+wrk_figures() { # url [wrk options]; prints "requests/s p99"
+    wrk -t4 -c64 -d"${DURATION}s" --latency "$@" >"$WORK/wrk.log" 2>&1
+    local rps p99 bad
     rps=$(sed -n 's/^Requests\/sec: *\([0-9.]*\)/\1/p' "$WORK/wrk.log")
     p99=$(sed -n 's/^ *99% *\(.*\)$/\1/p' "$WORK/wrk.log")
-    echo "$rps req/s, p99 $p99"
+    bad=$(sed -n 's/^ *Non-2xx or 3xx responses: *//p' "$WORK/wrk.log")
+    echo "$rps req/s, p99 $p99${bad:+, $bad answers not 2xx}"
 }
 
 mkdir -p "$WORK/one"
@@ -77,6 +78,11 @@ board_bytes=$(c "http://127.0.0.1:$PORT/api/board" | wc -c)
 echo "board JSON: $board_bytes bytes, $(c "http://127.0.0.1:$PORT/api/board" | json '["entries"].__len__()') entries"
 echo "kelvaran-server /api/board: $(wrk_figures "http://127.0.0.1:$PORT/api/board")"
 echo "kelvaran-server /board (HTML): $(wrk_figures "http://127.0.0.1:$PORT/board")"
+# What the game's board screen asks: the top ten and one ranked player's place and days, not cached.
+placed=$(head -n 1 "$WORK/tickets" | cut -d' ' -f1)
+places=$(c -H "Authorization: Bearer $placed" "http://127.0.0.1:$PORT/api/places")
+echo "places JSON: ${#places} bytes, the player $(json '["me"]["rank"]' <<<"$places") of $(json '["of"]' <<<"$places")"
+echo "kelvaran-server /api/places with a token: $(wrk_figures "http://127.0.0.1:$PORT/api/places" -H "Authorization: Bearer $placed")"
 echo "kelvaran-server memory at 64 connections: $(sed -n 's/^VmHWM: *//p' "/proc/$PID/status") peak, $(sed -n 's/^VmRSS: *//p' "/proc/$PID/status") now"
 
 # The ceiling: nginx serving a static file of the board's size on the same machine, one worker

@@ -24,7 +24,9 @@
 #include "daily/daily_game.h"
 #include "daily/kept_runs.h"
 #include "daily/player_token.h"
+#include "daily_fixture.h"
 #include "flow/run_game.h"
+#include "loopback_server.h"
 #include "maze/daily_seeding.h"
 #include "maze/game_state.h"
 #include "platform/headless/headless.h"
@@ -40,59 +42,6 @@
 #ifdef KELVARAN_SERVER_BINARY
 
 namespace {
-
-// kelvaran-server in a child process, on a port it picks the first time and keeps after.
-class LoopbackServer {
-public:
-    explicit LoopbackServer(std::filesystem::path data) : data_(std::move(data)) {}
-    ~LoopbackServer() { stop(); }
-
-    void start() {
-        int out[2];
-        ASSERT_EQ(::pipe(out), 0);
-        const std::string listen = "127.0.0.1:" + std::to_string(port_);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            // The tests' games run on a virtual clock: their play time says nothing of real time.
-            ::execl(KELVARAN_SERVER_BINARY, KELVARAN_SERVER_BINARY, "--listen", listen.c_str(), "--data", data_.c_str(),
-                    "--web", data_.c_str(), "--time-slack", "86400", "--rate", "0", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::FILE* lines = ::fdopen(out[0], "r");
-        char line[256] = "";
-        ASSERT_NE(std::fgets(line, sizeof line, lines), nullptr) << "the server did not start";
-        std::fclose(lines);
-        const char* at = std::strstr(line, "http://127.0.0.1:");
-        ASSERT_NE(at, nullptr) << line;
-        port_ = std::atoi(at + std::strlen("http://127.0.0.1:"));
-    }
-
-    void stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-    nlohmann::json board(const std::string& date) const {
-        HttpRequest request;
-        request.url = url() + "/api/board?date=" + date;
-        const HttpAnswer answer = sys_http(request);
-        EXPECT_EQ(answer.status, 200) << answer.body;
-        return nlohmann::json::parse(answer.body, nullptr, false);
-    }
-
-private:
-    std::filesystem::path data_;
-    int port_ = 0;
-    pid_t pid_ = -1;
-};
 
 bool row_has(int row, const char* text) { return screen_row(row).find(text) != std::string::npos; }
 
@@ -121,31 +70,9 @@ struct DailyScript {
     }
 };
 
-class DailyServerTest : public ::testing::Test {
+class DailyServerTest : public DailyFixture {
 protected:
-    void SetUp() override {
-        // The server replays with the players' five minutes an attempt.
-        attempt_limit_seconds = 300.0;
-        scores.emplace();
-        ::setenv("XDG_CONFIG_HOME", (scores->root() / "config").c_str(), 1);
-        std::memset(last_name, 0, sizeof last_name);
-        server.emplace(scores->root() / "server");
-        std::filesystem::create_directories(scores->root() / "server");
-        server->start();
-        DailyConfig config;
-        config.server = server->url();
-        config.board_name = "Tester";
-        ASSERT_TRUE(save_daily_config(config));
-    }
-    void TearDown() override {
-        server.reset();
-        journal_reset();
-        headless_reset();
-        daily_seeding = {};
-        options = GameOptions{};
-        ::unsetenv("XDG_CONFIG_HOME");
-        scores.reset();
-    }
+    void SetUp() override { start_daily(KELVARAN_SERVER_BINARY); }
 
     DailyScript play_daily(std::function<void()> at_game_over = nullptr) {
         headless_reset(static_cast<uint64_t>(++games) * 7919);
@@ -171,8 +98,6 @@ protected:
         return nlohmann::json::parse(sys_http(request).body)["date"].get<std::string>();
     }
 
-    std::optional<ScoreFolder> scores;
-    std::optional<LoopbackServer> server;
     int games = 0;
 };
 

@@ -20,7 +20,7 @@ kelvaran_install_missing() {
 KELVARAN_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev nlohmann-json3-dev libcurl4-openssl-dev)
 # What ./test needs besides the build: tests, the sanitizer build, the real-window tests, the package checks.
 KELVARAN_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format-14 xvfb xauth openbox
-    xdotool x11-apps x11-utils imagemagick desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin dpkg-dev debhelper lintian appstream man-db devscripts)
+    xdotool xclip x11-apps x11-utils imagemagick desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin dpkg-dev debhelper lintian appstream man-db devscripts)
 
 # kelvaran-server: HTTP (Boost.Beast, which debian/control names beside cpp-httplib), SQLite,
 # PostgreSQL (and the server its tests start), crypto; its bench's load generator and the nginx it

@@ -1,5 +1,6 @@
 // While a level runs: the screen stays awake, leaving the page asks first, and a hidden page (another
 // tab, the home button, a call) pauses the level as P does. F12 saves the picture as a PNG download.
+// After a daily game the result's line is offered by the share sheet, or copied where there is none.
 (() => {
   'use strict';
   const page = window.kelvaranPage;
@@ -36,6 +37,25 @@
     if (!inLevel()) return;
     e.preventDefault();
     e.returnValue = '';
+  });
+
+  const share = document.getElementById('share');
+  let shareLine = '';
+  function copyLine() {
+    if (!navigator.clipboard) return;
+    navigator.clipboard.writeText(shareLine).then(() => (share.textContent = 'Copied: paste it anywhere'), () => {});
+  }
+  Module.onShareText = (line) => {
+    shareLine = line;
+    share.textContent = 'Share the result';
+    share.hidden = false;
+    // The key that ended the game may still count as the player's gesture: copy at once, as the desktop does.
+    copyLine();
+  };
+  share.addEventListener('click', () => {
+    if (navigator.share) navigator.share({text: shareLine}).catch((e) => e.name === 'AbortError' || copyLine());
+    else copyLine();
+    document.getElementById('canvas').focus();
   });
 
   Module.onScreenshot = () => {

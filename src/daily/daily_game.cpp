@@ -8,6 +8,7 @@
 #include "base/options.h"
 #include "base/text.h"
 #include "daily/board_name_screen.h"
+#include "daily/board_screen.h"
 #include "daily/daily_config.h"
 #include "daily/daily_server.h"
 #include "daily/kept_runs.h"
@@ -126,4 +127,5 @@ void daily_game() {
     begin_daily_seeding(ticket.seed, ticket.has_nonce, ticket.nonce);
     run_game();
     result_screen(server, ticket);
+    board_screen(ticket.date, ticket.ranked);
 }

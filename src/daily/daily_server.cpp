@@ -152,3 +152,135 @@ ServerOutcome send_run(const std::string& server, const std::string& token, cons
     result = got;
     return {ServerReply::done, ""};
 }
+
+namespace {
+
+bool read_count(const nlohmann::json& json, const char* key, uint64_t& out) {
+    const auto it = json.find(key);
+    if (it == json.end() || !it->is_number_unsigned()) return false;
+    out = it->get<uint64_t>();
+    return true;
+}
+
+// A board line from the server: the name must be what the name entry could have typed.
+bool read_place(const nlohmann::json& json, PlaceLine& out) {
+    if (!json.is_object() || !read_count(json, "rank", out.rank) || !read_count(json, "score", out.score) ||
+        !read_count(json, "level", out.level))
+        return false;
+    const auto name = json.find("name");
+    if (name == json.end()) return true;
+    if (!name->is_string() || name->get_ref<const std::string&>().size() > 20) return false;
+    out.name = one_line(name->get_ref<const std::string&>());
+    if (const auto tag = json.find("tag");
+        tag != json.end() && tag->is_string() && tag->get_ref<const std::string&>().size() <= 6)
+        out.tag = one_line(tag->get_ref<const std::string&>());
+    return true;
+}
+
+bool is_run_path(const std::string& path) {
+    const std::string start = "/api/runs/", end = ".krec";
+    if (path.size() <= start.size() + end.size() || path.size() > 40 || path.rfind(start, 0) != 0 ||
+        path.compare(path.size() - end.size(), end.size(), end) != 0)
+        return false;
+    for (std::size_t i = start.size(); i < path.size() - end.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(path[i]))) return false;
+    return true;
+}
+
+bool read_places(const nlohmann::json& json, DayPlaces& got) {
+    if (!json.is_object()) return false;
+    const auto date = json.find("date"), today = json.find("today"), top = json.find("top");
+    if (date == json.end() || today == json.end() || top == json.end() || !date->is_string() || !today->is_string() ||
+        !top->is_array() || top->size() > 10 || !read_count(json, "of", got.of) ||
+        !read_count(json, "closes_in", got.closes_in))
+        return false;
+    got.date = date->get<std::string>();
+    got.today = today->get<std::string>();
+    if (!is_date(got.date) || !is_date(got.today)) return false;
+    for (const nlohmann::json& entry : *top) {
+        PlaceLine line;
+        if (!read_place(entry, line)) return false;
+        got.top.push_back(line);
+    }
+    const auto player = json.find("player");
+    if (player == json.end()) return true;
+    if (!player->is_object() || !read_count(*player, "streak", got.streak) ||
+        !read_count(*player, "best_streak", got.best_streak) || !read_count(*player, "days", got.days))
+        return false;
+    got.has_player = true;
+    if (const auto best = player->find("best"); best != player->end() && !best->is_null()) {
+        const auto best_date = best->find("date");
+        if (!read_place(*best, got.best) || best_date == best->end() || !best_date->is_string() ||
+            !is_date(best_date->get<std::string>()))
+            return false;
+        got.best_date = best_date->get<std::string>();
+        got.has_best = true;
+    }
+    if (const auto me = json.find("me"); me != json.end() && !me->is_null()) {
+        const auto recording = me->find("recording");
+        if (!read_place(*me, got.me) || recording == me->end() || !recording->is_string() ||
+            !is_run_path(recording->get<std::string>()))
+            return false;
+        got.me_recording = recording->get<std::string>();
+        got.has_me = true;
+    }
+    return true;
+}
+
+}  // namespace
+
+ServerOutcome fetch_places(const std::string& server, const std::string& token, const std::string& date,
+                           DayPlaces& places) {
+    if (!date.empty() && !is_date(date)) return {ServerReply::refused, "a date is written YYYY-MM-DD"};
+    HttpRequest request;
+    request.url = url(server, "/api/places" + (date.empty() ? std::string() : "?date=" + date));
+    request.bearer = token;
+    const HttpAnswer answer = sys_http(request);
+    if (answer.status != 200) return failure(answer);
+    DayPlaces got;
+    if (!read_places(answer_json(answer), got)) return UNREADABLE;
+    places = got;
+    return {ServerReply::done, ""};
+}
+
+ServerOutcome ask_device_code(const std::string& server, const std::string& token, std::string& code,
+                              uint64_t& minutes) {
+    const HttpAnswer answer = post_json(url(server, "/api/players/code"), token, "{}");
+    if (answer.status != 201) return failure(answer);
+    const nlohmann::json json = answer_json(answer);
+    uint64_t seconds = 0;
+    if (!json.is_object() || !json.contains("code") || !json["code"].is_string() ||
+        !read_count(json, "expires_in", seconds))
+        return UNREADABLE;
+    const std::string got = json["code"].get<std::string>();
+    if (got.size() != 9 || got[4] != '-') return UNREADABLE;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (i != 4 && !std::isupper(static_cast<unsigned char>(got[i])) &&
+            !std::isdigit(static_cast<unsigned char>(got[i])))
+            return UNREADABLE;
+    code = got;
+    minutes = seconds / 60;
+    return {ServerReply::done, ""};
+}
+
+ServerOutcome join_with_code(const std::string& server, const std::string& code, std::string& token,
+                             std::string& name) {
+    const HttpAnswer answer =
+        post_json(url(server, "/api/players/join"), "", nlohmann::json{{"code", code}}.dump(), mask_player_answer);
+    if (answer.status != 201) return failure(answer);
+    const nlohmann::json json = answer_json(answer);
+    if (!json.is_object() || !json.contains("player") || !json["player"].is_string() || !json.contains("name") ||
+        !json["name"].is_string())
+        return UNREADABLE;
+    const std::string player = json["player"].get<std::string>(), got_name = json["name"].get<std::string>();
+    if (!is_player_token(player) || got_name.empty() || got_name.size() > 20) return UNREADABLE;
+    token = player;
+    name = one_line(got_name);
+    return {ServerReply::done, ""};
+}
+
+ServerOutcome forget_token(const std::string& server, const std::string& token) {
+    const HttpAnswer answer = post_json(url(server, "/api/players/forget"), token, "{}");
+    if (answer.status != 200) return failure(answer);
+    return {ServerReply::done, ""};
+}

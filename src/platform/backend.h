@@ -11,6 +11,7 @@ bool backend_open_screen(const ScreenRequest& request);
 void backend_set_window_icon();
 void backend_hide_pointer();
 void backend_text_entry(bool active, std::string_view shown);
+void backend_share_text(std::string_view line);
 // A save is about to lock the score file: files another program may have stored meanwhile (the
 // page's other tabs) are read in again first, so the save merges their entries.
 void backend_refresh_files();

@@ -34,6 +34,8 @@ void sys_hide_pointer();
 // Name entry, as it begins (with the name shown so far) and ends: a phone's page shows a text field
 // for its own keyboard. The keys still arrive through sys_read_key; elsewhere this does nothing.
 void sys_text_entry(bool active, std::string_view shown);
+// The board after a daily game: offers the UTF-8 line to share (clipboard, page's share button); not in a replay.
+void sys_share_text(std::string_view line);
 // The options screen: the largest multiple of 800x600 a window may take on this desktop (1 to 6);
 // 0 when the game sizes no window (the page fits the picture to itself).
 int sys_window_scales();

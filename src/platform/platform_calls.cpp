@@ -72,6 +72,10 @@ void sys_text_entry(bool active, std::string_view shown) {
     if (!journal_verifying()) backend_text_entry(active, shown);
 }
 
+void sys_share_text(std::string_view line) {
+    if (!journal_playing_back()) backend_share_text(line);
+}
+
 // Only what the viewer sees: nothing the game asks depends on it, so it needs no journal.
 int sys_window_scales() { return journal_verifying() ? 0 : backend_window_scales(); }
 

@@ -13,6 +13,7 @@
 #include "base/version.h"
 #include "daily/daily_seed.h"
 #include "http/api.h"
+#include "server_clock.h"
 #include "server_options.h"
 #include "storage/store.h"
 #include "verify/replay_check.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
         std::printf("kelvaran-server %.*s\n", static_cast<int>(BUILD_VERSION.size()), BUILD_VERSION.data());
         return 0;
     }
+    if (options.test_clock >= 0 && !set_server_clock(options.test_clock))
+        return fail("--test-clock is only in a test build of the server");
     ::umask(077);
     const std::string data = options.data_folder.empty() ? default_data_folder() : options.data_folder;
     if (!make_folder(data, error)) return fail(error);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -21,6 +23,23 @@ bool parse_listen(const std::string& text, ServerOptions& out) {
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     if (!number_in(text.substr(colon + 1), 0, 65535, out.port)) return false;
     out.host = host;
+    return true;
+}
+
+// "YYYY-MM-DDTHH:MM:SSZ" as Unix seconds.
+bool parse_utc_time(const std::string& text, int64_t& out) {
+    tm parts{};
+    char zone = 0;
+    if (text.size() != 20 ||
+        std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &parts.tm_year, &parts.tm_mon, &parts.tm_mday,
+                    &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &zone) != 7 ||
+        zone != 'Z')
+        return false;
+    parts.tm_year -= 1900;
+    parts.tm_mon -= 1;
+    const time_t t = timegm(&parts);
+    if (t < 0) return false;
+    out = t;
     return true;
 }
 
@@ -69,6 +88,10 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
             int slack = 0;
             if (!number_in(text, 0, 86400, slack)) return error = "--time-slack needs 0 to 86400 seconds", false;
             out.time_slack_seconds = slack;
+        } else if (arg == "--test-clock") {
+            if (!value(text)) return false;
+            if (!parse_utc_time(text, out.test_clock))
+                return error = "--test-clock needs a UTC time like 2027-01-02T10:00:00Z", false;
         } else if (arg == "--threads") {
             if (!value(text)) return false;
             if (!number_in(text, 1, 1024, out.threads)) return error = "--threads needs 1 to 1024", false;

@@ -7,6 +7,7 @@
 #include "base/keys.h"
 #include "base/text.h"
 #include "base/version.h"
+#include "daily/board_screen.h"
 #include "daily/daily_game.h"
 #include "flow/run_game.h"
 #include "platform/platform.h"
@@ -139,6 +140,10 @@ void main_menu() {
         } else if (key == "D") {
             // An addition: the day's maze, with no line of its own on the title.
             daily_game();
+            draw_title_screen();
+        } else if (key == KEY_B) {
+            // An addition, like D: the day's board, with no line on the title.
+            board_screen("", false);
             draw_title_screen();
         } else if (key == KEY_O) {
             // Not on the title's list: the title's text stays as it always was.

@@ -10,6 +10,7 @@
 #include "base/options.h"
 #include "base/options_file.h"
 #include "base/text.h"
+#include "daily/device_screen.h"
 #include "platform/platform.h"
 #include "play/board_palette.h"
 
@@ -130,6 +131,7 @@ void draw_options_screen(std::size_t chosen) {
     sys_set_colors(COLOR_CYAN, COLOR_BLACK);
     print_centered(FIRST_ROW + ROW_STEP * 4 + 3, "\x18\x19 choose     \x1B\x1A or ENTER change     ESC back");
     print_centered(FIRST_ROW + ROW_STEP * 4 + 5, "Each change shows at once and is remembered for the next start.");
+    print_centered(FIRST_ROW + ROW_STEP * 4 + 8, "D  one player on every device: a code for another device");
     draw_settings(chosen);
 }
 
@@ -141,7 +143,10 @@ void options_screen() {
     for (;;) {
         const std::string key = next_key();
         if (key == KEY_ESC) return;
-        if (key == ARROW_UP || key == ARROW_DOWN) {
+        if (upper_case(key) == "D") {
+            device_screen();
+            draw_options_screen(chosen);
+        } else if (key == ARROW_UP || key == ARROW_DOWN) {
             chosen = (chosen + (key == ARROW_UP ? SETTING_COUNT - 1 : 1)) % SETTING_COUNT;
             draw_settings(chosen);
         } else if (key == ARROW_RIGHT || key == KEY_ENTER || key == KEY_LEFT) {

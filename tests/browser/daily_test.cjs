@@ -90,10 +90,47 @@ async function main() {
       fail(`the day's board is ${JSON.stringify(board)}`);
     console.log('ok: the page sent its recording, ranked first on the day\'s board with the score it showed');
     await page.keyboard.press('Enter');
+    const shown = await screenShows(page, /T H E   D A Y ' S   B O A R D[\s\S]*(Your place|cannot be had)/);
+    if (!/Your place: 1st of 1, level 1, 0 points\./.test(shown)) fail(`the board screen showed:\n${shown}`);
+    const share = await page.$eval('#share', (button) => !button.hidden);
+    if (!share) fail('the page did not offer the line to share');
+    console.log('ok: after the game the board screen showed the player\'s place, and the page offers the result');
+    await page.keyboard.press('Escape');
     await screenShows(page, /ENTER\.+Play/);
     await page.keyboard.press('d');
     await screenShows(page, /A practice run/);
     console.log('ok: the second daily of the day is practice, and the name was not asked again');
+
+    // One player on the page and a desktop: the page's code taken by a desktop client (the API as
+    // the desktop speaks it), then the desktop's code typed into the page.
+    await page.goto(`${address}/`);
+    await screenShows(page, /ENTER\.+Play/);
+    await page.keyboard.press('o');
+    await screenShows(page, /O     P     T     I/);
+    await page.keyboard.press('d');
+    const code = (await screenShows(page, /It works once/)).match(/\b([A-Z0-9]{4}-[A-Z0-9]{4})\b/);
+    if (!code) fail('the page showed no code');
+    const post = (path, token, body) => fetch(`${address}${path}`, {
+      method: 'POST', body: JSON.stringify(body),
+      headers: Object.assign({'Content-Type': 'application/json'}, token ? {Authorization: `Bearer ${token}`} : {}),
+    }).then((answer) => answer.json());
+    const desktop = await post('/api/players/join', '', {code: code[1]});
+    if (desktop.name !== 'Tester') fail(`the page's code gave ${JSON.stringify(desktop)}`);
+    const places = await (await fetch(`${address}/api/places`, {headers: {Authorization: `Bearer ${desktop.player}`}})).json();
+    if (!places.me || places.me.rank !== 1) fail(`the desktop is not the page's player: ${JSON.stringify(places)}`);
+    const back = await post('/api/players/code', desktop.player, {});
+    await page.keyboard.press('e');
+    await screenShows(page, /Type the code the other device shows/);
+    await page.keyboard.type(back.code, {delay: 30});
+    await page.keyboard.press('Enter');
+    await screenShows(page, /This device now plays as Tester\./);
+    await page.keyboard.press('Escape');
+    await screenShows(page, /O     P     T     I/);
+    await page.keyboard.press('Escape');
+    await screenShows(page, /ENTER\.+Play/);
+    await page.keyboard.press('b');
+    await screenShows(page, /Your place: 1st of 1/);
+    console.log('ok: the page\'s code made a desktop the same player, and the desktop\'s code the page');
 
     const silent = net.createServer(() => {});
     await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));

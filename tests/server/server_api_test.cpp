@@ -61,9 +61,7 @@ TEST_P(ServerTest, ARankedRunReachesBothBoardsAndAPracticeRunNeither) {
     for (const std::string& page : {std::string("/board"), "/board/" + date}) {
         const Reply html = ann.get(page);
         EXPECT_EQ(html.status, 200) << page;
-        EXPECT_NE(html.text.find("<td class=\"name\">Ann <span class=\"tag\">#" + tag + "</span></td>"),
-                  std::string::npos)
-            << page;
+        EXPECT_NE(html.text.find("\">Ann</a> <span class=\"tag\">#" + tag + "</span></td>"), std::string::npos) << page;
         EXPECT_NE(html.text.find("href=\"/?replay=" + replay + "\""), std::string::npos) << page;
         EXPECT_EQ(html.text.find("<script"), std::string::npos) << page;
     }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <pqxx/pqxx>
 #include <thread>
 
@@ -193,14 +194,18 @@ TEST_P(ServerTest, ALostOrReadableSecretAndADamagedStoreStopTheStart) {
                          },
                          "damaged"});
     } else {
+        // The version is put back as it was, however many migrations there are.
         const auto set_version = [url = database_url](int version) {
             pqxx::connection connection(url);
             pqxx::work work(connection);
+            const int was = work.exec1("SELECT version FROM schema_version")[0].as<int>();
             work.exec_params("UPDATE schema_version SET version = $1", version);
             work.commit();
+            return was;
         };
-        cases.push_back({"a database from a newer server", [set_version] { set_version(99); },
-                         [set_version] { set_version(2); }, "newer kelvaran-server"});
+        auto was = std::make_shared<int>(0);
+        cases.push_back({"a database from a newer server", [set_version, was] { *was = set_version(99); },
+                         [set_version, was] { set_version(*was); }, "newer kelvaran-server"});
         cases.push_back({"an unreachable database", [this, url = database_url] { database_url = url + "x"; },
                          [this, url = database_url] { database_url = url; }, "PostgreSQL"});
     }

@@ -97,8 +97,8 @@ std::string ServerProcess::log() const {
     return text.str();
 }
 
-int run_server_command(const std::vector<std::string>& extra, std::string& output) {
-    std::vector<std::string> args = {KELVARAN_SERVER_PATH};
+int run_server_command(const std::vector<std::string>& extra, std::string& output, const char* program) {
+    std::vector<std::string> args = {program ? program : KELVARAN_SERVER_PATH};
     args.insert(args.end(), extra.begin(), extra.end());
     int out[2];
     if (::pipe(out) != 0) return -1;
@@ -169,5 +169,7 @@ Reply ApiClient::upload(const std::string& ticket, const std::string& bytes) con
 Reply ApiClient::get(const std::string& path) const {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(60, 0);
-    return reply_of(client.Get(path.c_str()));
+    httplib::Headers headers;
+    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+    return reply_of(client.Get(path.c_str(), headers));
 }

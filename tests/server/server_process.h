@@ -29,8 +29,8 @@ private:
     std::filesystem::path log_;
 };
 
-// The exit status of `kelvaran-server ARGS...`, its stdout and stderr in `output`.
-int run_server_command(const std::vector<std::string>& args, std::string& output);
+// The exit status of `kelvaran-server ARGS...` (the test build, or `program`), its stdout and stderr in `output`.
+int run_server_command(const std::vector<std::string>& args, std::string& output, const char* program = nullptr);
 
 // Sends the bytes on a fresh connection and returns all that comes back before the server closes
 // it or `wait_seconds` pass.
@@ -53,5 +53,5 @@ struct ApiClient {
     Reply new_player(const std::string& name);  // keeps the token when it is made
     Reply ticket() const;
     Reply upload(const std::string& ticket, const std::string& bytes) const;
-    Reply get(const std::string& path) const;
+    Reply get(const std::string& path) const;  // with the token, when there is one
 };

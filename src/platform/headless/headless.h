@@ -57,6 +57,8 @@ bool headless_pointer_hidden();
 // The name shown when name entry last began, and whether it is still going on.
 std::string headless_text_entry_shown();
 bool headless_text_entry_active();
+// The line the game last offered to share (the clipboard's text), "" since the reset.
+const std::string& headless_shared_text();
 bool headless_icon_set();
 // The status line a watched replay shows last (never drawn into the framebuffer).
 const std::string& headless_replay_status();

@@ -39,6 +39,7 @@ bool screen_open = false, pointer_hidden = false, icon_set = false;
 std::function<bool()> network_wait;
 bool text_entry_active = false;
 std::string text_entry_shown;
+std::string shared_text;
 int window_scales = 6;
 ScreenRequest screen_request;
 std::string replay_status;
@@ -129,6 +130,7 @@ void headless_reset(uint64_t seed) {
     frame_watch = nullptr;
     screen_open = pointer_hidden = icon_set = text_entry_active = false;
     text_entry_shown.clear();
+    shared_text.clear();
     screen_request = ScreenRequest{};
     replay_status.clear();
     window_scales = 6;
@@ -173,6 +175,7 @@ bool headless_screen_open() { return screen_open; }
 const ScreenRequest& headless_screen_request() { return screen_request; }
 bool headless_pointer_hidden() { return pointer_hidden; }
 std::string headless_text_entry_shown() { return text_entry_shown; }
+const std::string& headless_shared_text() { return shared_text; }
 bool headless_text_entry_active() { return text_entry_active; }
 bool headless_icon_set() { return icon_set; }
 
@@ -196,6 +199,8 @@ void backend_change_screen(int scale, bool integer_scale) {
 void backend_hide_pointer() { pointer_hidden = true; }
 
 void backend_refresh_files() {}
+
+void backend_share_text(std::string_view line) { shared_text = line; }
 
 void backend_text_entry(bool active, std::string_view shown) {
     text_entry_active = active;

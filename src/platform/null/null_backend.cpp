@@ -13,6 +13,7 @@ bool backend_open_screen(const ScreenRequest&) {
 void backend_set_window_icon() {}
 void backend_hide_pointer() {}
 void backend_text_entry(bool, std::string_view) {}
+void backend_share_text(std::string_view) {}
 void backend_refresh_files() {}
 int backend_window_scales() { return 0; }
 void backend_change_screen(int, bool) {}

@@ -189,6 +189,11 @@ void backend_hide_pointer() {
 // The desktop's keyboard types into the game as it is.
 void backend_text_entry(bool, std::string_view) {}
 
+void backend_share_text(std::string_view line) {
+    if (SDL_SetClipboardText(std::string(line).c_str()) != 0)
+        std::fprintf(stderr, "kelvaran: the clipboard cannot be set: %s\n", SDL_GetError());
+}
+
 // Other games write the same file system this one reads: nothing to refresh.
 void backend_refresh_files() {}
 

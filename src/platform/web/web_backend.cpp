@@ -51,6 +51,10 @@ EM_JS(void, web_screen_text, (const char* text), {
 EM_JS(void, web_text_entry, (bool active, const char* shown), {
     if (Module.onTextEntry) Module.onTextEntry(active, UTF8ToString(shown));
 });
+// The page's share button offers the line (Web Share, or the clipboard).
+EM_JS(void, web_share_text, (const char* line), {
+    if (Module.onShareText) Module.onShareText(UTF8ToString(line));
+});
 EM_JS(void, web_save_screenshot, (), {
     if (Module.onScreenshot) Module.onScreenshot();
 });
@@ -216,6 +220,10 @@ void backend_refresh_files() {
     // What this page saved last must be stored before the stored copy is read back over it.
     service();
     web_reload_files();
+}
+
+void backend_share_text(std::string_view line) {
+    if (screen_open) web_share_text(std::string(line).c_str());
 }
 
 void backend_text_entry(bool active, std::string_view shown) {

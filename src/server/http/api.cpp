@@ -7,10 +7,12 @@
 
 #include "daily/daily_seed.h"
 #include "http/board_cache.h"
+#include "http/player_api.h"
 #include "http/rate_limit.h"
 #include "pages/board_page.h"
 #include "players/player_names.h"
 #include "players/tokens.h"
+#include "server_clock.h"
 #include "verify/replay_budget.h"
 #include "verify/replay_check.h"
 #include "verify/run_rules.h"
@@ -26,10 +28,7 @@ constexpr int BOARD_SIZE = 100;
 constexpr int TICKET_CHECKS = 3;
 constexpr int64_t DAY_SECONDS = 86400;
 
-int64_t unix_now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
+int64_t unix_now() { return server_now(); }
 
 struct Api {
     Store& store;
@@ -48,11 +47,21 @@ void send_json(httplib::Response& res, int status, const json& body) {
     res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
-// Every refusal says why, to the player and in the log.
-void refuse(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
+void log_refusal(const httplib::Request& req, int status, const std::string& why) {
     std::fprintf(stderr, "kelvaran-server: %s %s %s: %d %s\n", req.remote_addr.c_str(), req.method.c_str(),
                  req.path.c_str(), status, why.c_str());
+}
+
+// Every refusal says why, to the player and in the log.
+void refuse(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
+    log_refusal(req, status, why);
     send_json(res, status, {{"error", why}});
+}
+
+void send_answer(const httplib::Request& req, httplib::Response& res, const PlayerApiAnswer& answer) {
+    if (answer.status >= 400) log_refusal(req, answer.status, answer.why);
+    res.status = answer.status;
+    res.set_content(answer.body, answer.content_type);
 }
 
 bool within_rate(RateLimit& limit, const std::string& key, const httplib::Request& req, httplib::Response& res) {
@@ -195,6 +204,7 @@ BoardViews board_views(Api& api, const std::string& date) {
                             {"score", e.score},
                             {"level", e.level},
                             {"played_seconds", e.played_seconds},
+                            {"player", e.player_id},
                             {"recording", recording_path(e.run)}});
         json body = {{"date", date}, {"entries", list}};
         if (!seed.empty()) body["seed"] = seed;
@@ -262,9 +272,35 @@ void install_routes(httplib::Server& server, Store& store, const std::string& se
         const int64_t now = unix_now();
         send_json(res, 200, {{"date", utc_date(now)}, {"closes", rfc3339(day_closes(now))}});
     });
-    server.Get("/api/board", [api](const auto& req, auto& res) {
+    server.Get("/api/board", [api](const httplib::Request& req, httplib::Response& res) {
+        const auto date = board_date(req.get_param_value("date"), req, res);
+        if (!date) return;
+        if (!req.has_param("me")) return res.set_content(board_views(*api, *date).json, "application/json");
+        if (const auto player = signed_in(*api, req, res))
+            send_answer(req, res, board_with_me(api->store, *player, *date, board_views(*api, *date).json));
+    });
+    server.Get("/api/places", [api](const httplib::Request& req, httplib::Response& res) {
+        std::optional<Player> player;
+        if (req.has_header("Authorization") && !(player = signed_in(*api, req, res))) return;
         if (auto date = board_date(req.get_param_value("date"), req, res))
-            res.set_content(board_views(*api, *date).json, "application/json");
+            send_answer(req, res, places_answer(api->store, player, *date, unix_now()));
+    });
+    server.Get(R"(/player/(\d{1,18}))", [api](const httplib::Request& req, httplib::Response& res) {
+        send_answer(req, res, player_page_answer(api->store, std::stoll(req.matches[1].str()), unix_now()));
+    });
+    server.Post("/api/players/code", [api](const httplib::Request& req, httplib::Response& res) {
+        if (!within_rate(api->players_by_address, req.remote_addr, req, res)) return;
+        if (const auto player = signed_in(*api, req, res))
+            send_answer(req, res, device_code_answer(api->store, *player, unix_now()));
+    });
+    server.Post("/api/players/join", [api](const httplib::Request& req, httplib::Response& res) {
+        if (within_rate(api->players_by_address, req.remote_addr, req, res))
+            send_answer(req, res, join_answer(api->store, req.body, unix_now()));
+    });
+    server.Post("/api/players/forget", [api](const httplib::Request& req, httplib::Response& res) {
+        if (signed_in(*api, req, res))
+            send_answer(req, res,
+                        forget_answer(api->store, sha256_hex(req.get_header_value("Authorization").substr(7))));
     });
     server.Get(R"(/api/runs/(\d{1,18})\.krec)", [api](const httplib::Request& req, httplib::Response& res) {
         const auto bytes = api->store.recording(std::stoll(req.matches[1].str()));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "pages/board_links.h"
 #include "players/player_names.h"
 
 std::string escape_html(const std::string& text) {
@@ -57,14 +58,15 @@ std::string board_page(const std::string& date, const std::string& today, const 
             "<table><thead><tr><th>Rank</th><th>Name</th><th>Score</th><th>Level</th><th>Time played</th>"
             "<th>Run</th></tr></thead><tbody>\n";
         for (const BoardEntry& entry : entries) {
-            page += "<tr><td>" + std::to_string(entry.rank) + "</td><td class=\"name\">" + escape_html(entry.name) +
-                    " <span class=\"tag\">#" + player_tag(entry.player_id) + "</span></td><td>" +
-                    std::to_string(entry.score) + "</td><td>" + std::to_string(entry.level) + "</td><td>" +
-                    play_time_text(entry.played_seconds) + "</td><td><a href=\"/?replay=/api/runs/" +
-                    std::to_string(entry.run) + ".krec\">watch</a></td></tr>\n";
+            page += "<tr><td>" + std::to_string(entry.rank) + "</td><td class=\"name\"><a href=\"/player/" +
+                    std::to_string(entry.player_id) + "\">" + escape_html(entry.name) + "</a> <span class=\"tag\">#" +
+                    player_tag(entry.player_id) + "</span></td><td>" + std::to_string(entry.score) + "</td><td>" +
+                    std::to_string(entry.level) + "</td><td>" + play_time_text(entry.played_seconds) +
+                    "</td><td><a href=\"/?replay=/api/runs/" + std::to_string(entry.run) +
+                    ".krec\">watch</a></td></tr>\n";
         }
         page += "</tbody></table>\n";
     }
-    page += "<p><a href=\"/board\">Today</a> &middot; <a href=\"/\">Play</a></p>\n</body></html>\n";
+    page += board_links(date, today) + "</body></html>\n";
     return page;
 }

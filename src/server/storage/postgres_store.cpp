@@ -31,6 +31,13 @@ const char* const MIGRATIONS[] = {
     "CREATE TABLE budgets (key TEXT NOT NULL, window_start BIGINT NOT NULL, expires BIGINT NOT NULL,"
     " spent BIGINT NOT NULL, PRIMARY KEY (key, window_start));"
     "CREATE INDEX budgets_expiry ON budgets(expires);",
+    // A player's days, for their streak and their page.
+    "CREATE INDEX runs_player ON runs(player_id, date);",
+    // One player on several devices: each further device has a token of its own, got with a code.
+    "CREATE TABLE device_tokens (token_hash TEXT PRIMARY KEY, player_id BIGINT NOT NULL REFERENCES players(id),"
+    " created_at BIGINT NOT NULL);"
+    "CREATE TABLE device_codes (code_hash TEXT PRIMARY KEY, player_id BIGINT NOT NULL REFERENCES players(id),"
+    " expires_at BIGINT NOT NULL, used BOOLEAN NOT NULL DEFAULT FALSE);",
 };
 
 // An idle connection has nothing to read: when its socket is readable, the database has closed it
@@ -137,7 +144,10 @@ public:
     std::optional<Player> find_player(const std::string& token_hash) override {
         auto lease = pool_.borrow();
         pqxx::work work(*lease);
-        const pqxx::result found = work.exec_params("SELECT id, name FROM players WHERE token_hash = $1", token_hash);
+        const pqxx::result found = work.exec_params(
+            "SELECT id, name FROM players WHERE token_hash = $1 UNION ALL SELECT players.id, name FROM device_tokens"
+            " JOIN players ON players.id = player_id WHERE device_tokens.token_hash = $1",
+            token_hash);
         work.commit();
         if (found.empty()) return std::nullopt;
         return Player{found[0][0].as<int64_t>(), found[0][1].as<std::string>()};
@@ -259,6 +269,81 @@ public:
         work.commit();
         if (found.empty()) return std::nullopt;
         return pqxx::binarystring(found[0][0]).str();
+    }
+
+    std::vector<PlayerRun> player_runs(int64_t player_id, const std::string& date, int limit) override {
+        auto lease = pool_.borrow();
+        pqxx::work work(*lease);
+        const pqxx::result rows = work.exec_params(
+            "SELECT r.date, r.id, r.score, r.level, r.played_seconds, (SELECT COUNT(*) FROM runs b WHERE"
+            " b.date = r.date AND b.ranked AND NOT b.hidden AND (b.score > r.score OR (b.score = r.score AND"
+            " (b.level > r.level OR (b.level = r.level AND (b.played_seconds < r.played_seconds OR"
+            " (b.played_seconds = r.played_seconds AND b.id < r.id))))))) + 1,"
+            " (SELECT COUNT(*) FROM runs c WHERE c.date = r.date AND c.ranked AND NOT c.hidden)"
+            " FROM runs r WHERE r.player_id = $1 AND r.ranked AND NOT r.hidden AND ($2 = '' OR r.date = $2)"
+            " ORDER BY r.date DESC LIMIT $3",
+            player_id, date, limit);
+        work.commit();
+        std::vector<PlayerRun> runs;
+        for (const pqxx::row& row : rows)
+            runs.push_back({row[0].as<std::string>(), row[1].as<int64_t>(), row[2].as<uint32_t>(),
+                            row[3].as<uint64_t>(), row[4].as<double>(), row[5].as<int64_t>(), row[6].as<int64_t>()});
+        return runs;
+    }
+
+    int64_t board_count(const std::string& date) override {
+        auto lease = pool_.borrow();
+        pqxx::work work(*lease);
+        const int64_t count =
+            work.exec_params1("SELECT COUNT(*) FROM runs WHERE date = $1 AND ranked AND NOT hidden", date)[0]
+                .as<int64_t>();
+        work.commit();
+        return count;
+    }
+
+    std::optional<Player> player_by_id(int64_t id) override {
+        auto lease = pool_.borrow();
+        pqxx::work work(*lease);
+        const pqxx::result found = work.exec_params("SELECT id, name FROM players WHERE id = $1", id);
+        work.commit();
+        if (found.empty()) return std::nullopt;
+        return Player{found[0][0].as<int64_t>(), found[0][1].as<std::string>()};
+    }
+
+    void add_device_code(const std::string& code_hash, int64_t player_id, int64_t expires_at) override {
+        auto lease = pool_.borrow();
+        pqxx::work work(*lease);
+        work.exec_params("INSERT INTO device_codes (code_hash, player_id, expires_at) VALUES ($1, $2, $3)", code_hash,
+                         player_id, expires_at);
+        work.commit();
+    }
+
+    std::optional<Player> take_device_code(const std::string& code_hash, int64_t now,
+                                           const std::string& token_hash) override {
+        auto lease = pool_.borrow();
+        pqxx::work work(*lease);
+        const pqxx::result used = work.exec_params(
+            "UPDATE device_codes SET used = TRUE FROM players WHERE code_hash = $1 AND NOT used AND expires_at > $2"
+            " AND players.id = device_codes.player_id RETURNING players.id, players.name",
+            code_hash, now);
+        if (used.empty()) return std::nullopt;
+        const Player found{used[0][0].as<int64_t>(), used[0][1].as<std::string>()};
+        work.exec_params("INSERT INTO device_tokens (token_hash, player_id, created_at) VALUES ($1, $2, $3)",
+                         token_hash, found.id, now);
+        work.commit();
+        return found;
+    }
+
+    bool forget_token(const std::string& token_hash) override {
+        auto lease = pool_.borrow();
+        pqxx::work work(*lease);
+        auto changed = work.exec_params("DELETE FROM device_tokens WHERE token_hash = $1", token_hash).affected_rows();
+        // The first device's token lives with the player: a value no hash can take stands in for it.
+        changed +=
+            work.exec_params("UPDATE players SET token_hash = 'forgotten:' || id WHERE token_hash = $1", token_hash)
+                .affected_rows();
+        work.commit();
+        return changed > 0;
     }
 
     bool hide_run(int64_t run_id) override {

@@ -29,6 +29,13 @@ const char* const MIGRATIONS[] = {
     "CREATE TABLE budgets (key TEXT NOT NULL, window_start INTEGER NOT NULL, expires INTEGER NOT NULL,"
     " spent INTEGER NOT NULL, PRIMARY KEY (key, window_start));"
     "CREATE INDEX budgets_expiry ON budgets(expires);",
+    // A player's days, for their streak and their page.
+    "CREATE INDEX runs_player ON runs(player_id, date);",
+    // One player on several devices: each further device has a token of its own, got with a code.
+    "CREATE TABLE device_tokens (token_hash TEXT PRIMARY KEY, player_id INTEGER NOT NULL REFERENCES players(id),"
+    " created_at INTEGER NOT NULL);"
+    "CREATE TABLE device_codes (code_hash TEXT PRIMARY KEY, player_id INTEGER NOT NULL REFERENCES players(id),"
+    " expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0);",
 };
 
 class Statement {
@@ -142,8 +149,10 @@ public:
 
     std::optional<Player> find_player(const std::string& token_hash) override {
         std::lock_guard lock(mutex_);
-        Statement find(db_, "SELECT id, name FROM players WHERE token_hash = ?");
-        find.bind(1, token_hash);
+        Statement find(db_,
+                       "SELECT id, name FROM players WHERE token_hash = ? UNION ALL SELECT players.id, name FROM"
+                       " device_tokens JOIN players ON players.id = player_id WHERE device_tokens.token_hash = ?");
+        find.bind(1, token_hash).bind(2, token_hash);
         if (!find.step()) return std::nullopt;
         return Player{find.integer(0), find.text(1)};
     }
@@ -257,6 +266,77 @@ public:
         find.bind(1, run_id);
         if (!find.step()) return std::nullopt;
         return find.text(0);
+    }
+
+    std::vector<PlayerRun> player_runs(int64_t player_id, const std::string& date, int limit) override {
+        std::lock_guard lock(mutex_);
+        Statement list(db_,
+                       "SELECT r.date, r.id, r.score, r.level, r.played_seconds, (SELECT COUNT(*) FROM runs b WHERE"
+                       " b.date = r.date AND b.ranked = 1 AND b.hidden = 0 AND (b.score > r.score OR (b.score ="
+                       " r.score AND (b.level > r.level OR (b.level = r.level AND (b.played_seconds <"
+                       " r.played_seconds OR (b.played_seconds = r.played_seconds AND b.id < r.id))))))) + 1,"
+                       " (SELECT COUNT(*) FROM runs c WHERE c.date = r.date AND c.ranked = 1 AND c.hidden = 0)"
+                       " FROM runs r WHERE r.player_id = ? AND r.ranked = 1 AND r.hidden = 0 AND (? = '' OR"
+                       " r.date = ?) ORDER BY r.date DESC LIMIT ?");
+        list.bind(1, player_id).bind(2, date).bind(3, date).bind(4, int64_t{limit});
+        std::vector<PlayerRun> runs;
+        while (list.step())
+            runs.push_back({list.text(0), list.integer(1), static_cast<uint32_t>(list.integer(2)),
+                            static_cast<uint64_t>(list.integer(3)), list.real(4), list.integer(5), list.integer(6)});
+        return runs;
+    }
+
+    int64_t board_count(const std::string& date) override {
+        std::lock_guard lock(mutex_);
+        Statement count(db_, "SELECT COUNT(*) FROM runs WHERE date = ? AND ranked = 1 AND hidden = 0");
+        count.bind(1, date).step();
+        return count.integer(0);
+    }
+
+    std::optional<Player> player_by_id(int64_t id) override {
+        std::lock_guard lock(mutex_);
+        Statement find(db_, "SELECT id, name FROM players WHERE id = ?");
+        find.bind(1, id);
+        if (!find.step()) return std::nullopt;
+        return Player{find.integer(0), find.text(1)};
+    }
+
+    void add_device_code(const std::string& code_hash, int64_t player_id, int64_t expires_at) override {
+        std::lock_guard lock(mutex_);
+        Statement insert(db_, "INSERT INTO device_codes (code_hash, player_id, expires_at) VALUES (?, ?, ?)");
+        insert.bind(1, code_hash).bind(2, player_id).bind(3, expires_at).step();
+    }
+
+    std::optional<Player> take_device_code(const std::string& code_hash, int64_t now,
+                                           const std::string& token_hash) override {
+        std::lock_guard lock(mutex_);
+        Transaction transaction(db_);
+        Statement use(db_, "UPDATE device_codes SET used = 1 WHERE code_hash = ? AND used = 0 AND expires_at > ?");
+        use.bind(1, code_hash).bind(2, now).step();
+        if (sqlite3_changes(db_) != 1) return std::nullopt;
+        Statement player(db_,
+                         "SELECT players.id, name FROM device_codes JOIN players ON players.id = player_id WHERE"
+                         " code_hash = ?");
+        player.bind(1, code_hash).step();
+        const Player found{player.integer(0), player.text(1)};
+        Statement insert(db_, "INSERT INTO device_tokens (token_hash, player_id, created_at) VALUES (?, ?, ?)");
+        insert.bind(1, token_hash).bind(2, found.id).bind(3, now).step();
+        transaction.commit();
+        return found;
+    }
+
+    bool forget_token(const std::string& token_hash) override {
+        std::lock_guard lock(mutex_);
+        Transaction transaction(db_);
+        Statement device(db_, "DELETE FROM device_tokens WHERE token_hash = ?");
+        device.bind(1, token_hash).step();
+        int changed = sqlite3_changes(db_);
+        // The first device's token lives with the player: a value no hash can take stands in for it.
+        Statement first(db_, "UPDATE players SET token_hash = 'forgotten:' || id WHERE token_hash = ?");
+        first.bind(1, token_hash).step();
+        changed += sqlite3_changes(db_);
+        transaction.commit();
+        return changed > 0;
     }
 
     bool hide_run(int64_t run_id) override {

@@ -48,12 +48,24 @@ struct BoardEntry {
     double played_seconds = 0;
 };
 
+// One of a player's ranked, visible runs, with its place on that day's board.
+struct PlayerRun {
+    std::string date;
+    int64_t run = 0;
+    uint32_t score = 0;
+    uint64_t level = 0;
+    double played_seconds = 0;
+    int64_t rank = 0;
+    int64_t of = 0;  // ranked, visible runs that day
+};
+
 enum class RunStored { stored, ticket_used, recording_known };
 
 class Store {
 public:
     virtual ~Store() = default;
     virtual Player add_player(const std::string& token_hash, const std::string& name) = 0;
+    // The player of any of their devices' tokens.
     virtual std::optional<Player> find_player(const std::string& token_hash) = 0;
     // Keeps the ticket; it is ranked when it is the player's first of its date (the answer).
     virtual bool add_ticket(const Ticket& ticket) = 0;
@@ -66,6 +78,18 @@ public:
     virtual std::vector<BoardEntry> board(const std::string& date, int limit) = 0;
     // The recording of a run that is not hidden.
     virtual std::optional<std::string> recording(int64_t run_id) = 0;
+    // The player's ranked, visible runs, latest day first; only the date's when `date` is not "".
+    virtual std::vector<PlayerRun> player_runs(int64_t player_id, const std::string& date, int limit) = 0;
+    // How many ranked, visible runs the date's board holds.
+    virtual int64_t board_count(const std::string& date) = 0;
+    virtual std::optional<Player> player_by_id(int64_t id) = 0;
+    // A one-time code (kept as its hash) that lets another device become this player until `expires_at`.
+    virtual void add_device_code(const std::string& code_hash, int64_t player_id, int64_t expires_at) = 0;
+    // Uses the code, if still good at `now`, and gives its player a further token, in one transaction.
+    virtual std::optional<Player> take_device_code(const std::string& code_hash, int64_t now,
+                                                   const std::string& token_hash) = 0;
+    // The token stops naming its player; false when it named none.
+    virtual bool forget_token(const std::string& token_hash) = 0;
     // Takes a run off every board, keeping it; false when there is no such run.
     virtual bool hide_run(int64_t run_id) = 0;
     // Adds cost to the budget key in the fixed window of window_seconds holding now, unless the sum would pass limit;

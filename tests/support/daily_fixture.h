@@ -1,0 +1,52 @@
+#pragma once
+// What a daily game's test stands on: private score and configuration folders, the real server on a
+// loopback port, remembered as the player's with the board name "Tester"; everything put back after.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/options.h"
+#include "base/settings.h"
+#include "daily/daily_config.h"
+#include "loopback_server.h"
+#include "maze/daily_seeding.h"
+#include "platform/headless/headless.h"
+#include "platform/journal/journal.h"
+#include "score_fixtures.h"
+#include "scores/name_entry.h"
+
+class DailyFixture : public ::testing::Test {
+protected:
+    // The folders, and `program` (kelvaran-server or its hooked build) started with `extra`.
+    void start_daily(const char* program, std::vector<std::string> extra = {}) {
+        // The server replays with the players' five minutes an attempt.
+        attempt_limit_seconds = 300.0;
+        scores.emplace();
+        ::setenv("XDG_CONFIG_HOME", (scores->root() / "config").c_str(), 1);
+        std::memset(last_name, 0, sizeof last_name);
+        std::filesystem::create_directories(scores->root() / "server");
+        server.emplace(program, scores->root() / "server", std::move(extra));
+        server->start();
+        DailyConfig config;
+        config.server = server->url();
+        config.board_name = "Tester";
+        ASSERT_TRUE(save_daily_config(config));
+    }
+    void TearDown() override {
+        server.reset();
+        journal_reset();
+        headless_reset();
+        daily_seeding = {};
+        options = GameOptions{};
+        ::unsetenv("XDG_CONFIG_HOME");
+        scores.reset();
+    }
+
+    std::optional<ScoreFolder> scores;
+    std::optional<LoopbackServer> server;
+};
