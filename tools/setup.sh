@@ -24,7 +24,7 @@ KELVARAN_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-
 
 # kelvaran-server: HTTP, SQLite, PostgreSQL (and the server its tests start), crypto; its bench's
 # load generator and the nginx it compares with; systemd-analyze for its unit.
-KELVARAN_SERVER_PACKAGES=(libcpp-httplib-dev libsqlite3-dev libpqxx-dev libpq-dev libssl-dev postgresql-15 wrk
+KELVARAN_SERVER_PACKAGES=(libboost1.81-dev libbrotli-dev zlib1g-dev libsqlite3-dev libpqxx-dev libpq-dev libssl-dev postgresql-15 wrk
     nginx-light systemd curl)
 
 # The browser page: Debian's emscripten, and node to serve it; the host's compiler and libpng

@@ -15,7 +15,9 @@ struct ServerOptions {
     int64_t hide_run = 0;  // --hide: takes the run off the boards and exits
     double rate_per_minute = 30;
     double time_slack_seconds = 30;
-    int threads = 64;
+    int threads = 16;
+    int connections_per_address = 256;
+    std::vector<std::string> trusted_proxies;  // CIDR blocks whose X-Forwarded-For is believed
     CheckLimits check;
     bool check_recording = false;  // the replay child
     bool help = false;

@@ -1,9 +1,9 @@
 #pragma once
 // The real kelvaran-server as a child process on a loopback port, and a client that talks to it.
-#include <httplib.h>
 #include <sys/types.h>
 
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -17,7 +17,6 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int port() const { return port_; }
-    httplib::Client client() const;
     // Sends the signal and waits for the exit status (as waitpid gives it).
     int stop(int signal_number);
     // What the server wrote to stderr so far.
@@ -41,7 +40,12 @@ struct Reply {
     nlohmann::json body;  // null when the body is not JSON
     std::string text;
     std::string retry_after;
+    std::map<std::string, std::string> headers;  // names lower-cased
 };
+
+// One request on a fresh connection, as a well-behaved client sends it.
+Reply http_request(int port, const std::string& method, const std::string& target,
+                   const std::map<std::string, std::string>& headers = {}, const std::string& body = "");
 
 // A player's side of the API.
 struct ApiClient {

@@ -7,11 +7,13 @@
 
 #include "daily/daily_seed.h"
 #include "http/board_cache.h"
+#include "http/encoded_body.h"
 #include "http/rate_limit.h"
+#include "http/static_files.h"
 #include "pages/board_page.h"
 #include "players/player_names.h"
 #include "players/tokens.h"
-#include "verify/replay_check.h"
+#include "verify/check_queue.h"
 #include "verify/run_rules.h"
 
 namespace {
@@ -21,6 +23,8 @@ using nlohmann::json;
 // Uploads for a day are taken this long after it closes: a game begun before midnight may end after.
 constexpr int64_t TICKET_GRACE_SECONDS = 6 * 3600;
 constexpr int BOARD_SIZE = 100;
+// Uploads waiting for a replay past this are told to come back: each holds its recording in memory.
+constexpr std::size_t CHECK_WAITING_LIMIT = 2000;
 
 int64_t unix_now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -37,21 +41,23 @@ struct Api {
     RateLimit uploads_by_address{options.rate_per_minute};
     RateLimit uploads_by_player{options.rate_per_minute};
     BoardCache boards;
+    CheckQueue checks{options.check, CHECK_WAITING_LIMIT};
+    StaticFiles page_files{options.web_folder};
 };
 
-void send_json(httplib::Response& res, int status, const json& body) {
+void send_json(ServerResponse& res, int status, const json& body) {
     res.status = status;
     res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
 // Every refusal says why, to the player and in the log.
-void refuse(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
+void refuse(const ServerRequest& req, ServerResponse& res, int status, const std::string& why) {
     std::fprintf(stderr, "kelvaran-server: %s %s %s: %d %s\n", req.remote_addr.c_str(), req.method.c_str(),
                  req.path.c_str(), status, why.c_str());
     send_json(res, status, {{"error", why}});
 }
 
-bool within_rate(RateLimit& limit, const std::string& key, const httplib::Request& req, httplib::Response& res) {
+bool within_rate(RateLimit& limit, const std::string& key, const ServerRequest& req, ServerResponse& res) {
     int retry = 0;
     if (limit.take(key, retry)) return true;
     res.set_header("Retry-After", std::to_string(retry));
@@ -60,7 +66,7 @@ bool within_rate(RateLimit& limit, const std::string& key, const httplib::Reques
 }
 
 // The player the bearer token names; refuses with 401 otherwise.
-std::optional<Player> signed_in(Api& api, const httplib::Request& req, httplib::Response& res) {
+std::optional<Player> signed_in(Api& api, const ServerRequest& req, ServerResponse& res) {
     const std::string header = req.get_header_value("Authorization");
     const std::string prefix = "Bearer ";
     if (header.rfind(prefix, 0) != 0 || !is_hex(header.substr(prefix.size()), 32)) {
@@ -72,7 +78,7 @@ std::optional<Player> signed_in(Api& api, const httplib::Request& req, httplib::
     return player;
 }
 
-void create_player(Api& api, const httplib::Request& req, httplib::Response& res) {
+void create_player(Api& api, const ServerRequest& req, ServerResponse& res) {
     if (!within_rate(api.players_by_address, req.remote_addr, req, res)) return;
     const json body = json::parse(req.body, nullptr, false);
     if (body.is_discarded() || !body.is_object()) return refuse(req, res, 400, "the request is not a JSON object");
@@ -86,7 +92,7 @@ void create_player(Api& api, const httplib::Request& req, httplib::Response& res
     send_json(res, 201, {{"player", token}, {"name", player.name}});
 }
 
-void issue_ticket(Api& api, const httplib::Request& req, httplib::Response& res) {
+void issue_ticket(Api& api, const ServerRequest& req, ServerResponse& res) {
     if (!within_rate(api.tickets_by_address, req.remote_addr, req, res)) return;
     const auto player = signed_in(api, req, res);
     if (!player) return;
@@ -107,25 +113,43 @@ void issue_ticket(Api& api, const httplib::Request& req, httplib::Response& res)
                {"closes", rfc3339(day_closes(now))}});
 }
 
-void upload_run(Api& api, const httplib::Request& req, httplib::Response& res) {
-    if (!within_rate(api.uploads_by_address, req.remote_addr, req, res)) return;
+// What an upload that passed its first checks takes to its replay.
+struct UploadStart {
+    Player player;
+    Ticket ticket;
+    int64_t arrived = 0;  // a wait in the replay queue does not count as play time
+};
+
+// The checks an upload passes before its replay; nothing, with the refusal in `res`, when it fails one.
+std::optional<UploadStart> start_upload(Api& api, const ServerRequest& req, ServerResponse& res) {
+    if (!within_rate(api.uploads_by_address, req.remote_addr, req, res)) return std::nullopt;
     const auto player = signed_in(api, req, res);
-    if (!player) return;
-    if (!within_rate(api.uploads_by_player, std::to_string(player->id), req, res)) return;
+    if (!player) return std::nullopt;
+    if (!within_rate(api.uploads_by_player, std::to_string(player->id), req, res)) return std::nullopt;
     const std::string ticket_id = req.get_param_value("ticket");
-    if (!is_hex(ticket_id, 32)) return refuse(req, res, 400, "the upload needs ?ticket= with the ticket's id");
+    if (!is_hex(ticket_id, 32))
+        return refuse(req, res, 400, "the upload needs ?ticket= with the ticket's id"), std::nullopt;
     if (req.get_header_value("Content-Type") != "application/octet-stream")
-        return refuse(req, res, 400, "send the recording as application/octet-stream");
-    if (req.body.empty()) return refuse(req, res, 400, "the upload holds no recording");
+        return refuse(req, res, 400, "send the recording as application/octet-stream"), std::nullopt;
+    if (req.body.empty()) return refuse(req, res, 400, "the upload holds no recording"), std::nullopt;
     const auto ticket = api.store.find_ticket(ticket_id);
-    if (!ticket) return refuse(req, res, 404, "no such ticket");
-    if (ticket->player_id != player->id) return refuse(req, res, 403, "this ticket belongs to another player");
-    if (ticket->used) return refuse(req, res, 409, "this ticket has already been used for a run");
+    if (!ticket) return refuse(req, res, 404, "no such ticket"), std::nullopt;
+    if (ticket->player_id != player->id)
+        return refuse(req, res, 403, "this ticket belongs to another player"), std::nullopt;
+    if (ticket->used) return refuse(req, res, 409, "this ticket has already been used for a run"), std::nullopt;
     const int64_t now = unix_now();
     if (now > day_closes(ticket->issued_at) + TICKET_GRACE_SECONDS)
-        return refuse(req, res, 422, "this ticket's day is over");
+        return refuse(req, res, 422, "this ticket's day is over"), std::nullopt;
+    return UploadStart{*player, *ticket, now};
+}
 
-    const ReplayVerdict verdict = check_in_child(req.body, api.options.check);
+// The rest of an upload, once its replay is over: the run kept and ranked, or refused.
+void finish_upload(Api& api, const ServerRequest& req, const UploadStart& start, const ReplayVerdict& verdict,
+                   ServerResponse& res) {
+    const Player* player = &start.player;
+    const Ticket* ticket = &start.ticket;
+    const int64_t now = start.arrived;
+
     if (!verdict.checked) return refuse(req, res, 422, verdict.trouble);
     if (auto why = run_refusal(verdict.report, *ticket, now, api.options.time_slack_seconds))
         return refuse(req, res, 422, *why);
@@ -172,13 +196,20 @@ BoardViews board_views(Api& api, const std::string& date) {
                             {"recording", recording_path(e.run)}});
         json body = {{"date", date}, {"entries", list}};
         if (!seed.empty()) body["seed"] = seed;
-        return BoardViews{body.dump(-1, ' ', false, json::error_handler_t::replace),
-                          board_page(date, today, seed, entries)};
+        return BoardViews{encode_body(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json"),
+                          encode_body(board_page(date, today, seed, entries), "text/html; charset=utf-8")};
     });
 }
 
+// A board still taking uploads changes: caches keep it briefly and may show it a little stale while
+// they fetch it again. Once the day's last upload is past it stays as it is (but for a --hide).
+std::string board_cache_control(const std::string& date) {
+    if (date < utc_date(unix_now() - TICKET_GRACE_SECONDS)) return "public, max-age=86400, immutable";
+    return "public, max-age=1, s-maxage=1, stale-while-revalidate=5";
+}
+
 // The date a board request names, today's when it names none; refuses with 400 otherwise.
-std::optional<std::string> board_date(const std::string& asked, const httplib::Request& req, httplib::Response& res) {
+std::optional<std::string> board_date(const std::string& asked, const ServerRequest& req, ServerResponse& res) {
     if (asked.empty()) return utc_date(unix_now());
     if (!valid_date(asked)) {
         refuse(req, res, 400, "a date is written YYYY-MM-DD");
@@ -187,71 +218,145 @@ std::optional<std::string> board_date(const std::string& asked, const httplib::R
     return asked;
 }
 
-// Bodies bigger than the route takes are refused from their Content-Length, before a byte is read.
-// A POST with neither length nor chunks has no body: the library would wait for one until its
-// timeout, so a ticket is answered here and anything else is told to send its length.
-httplib::Server::HandlerResponse before_the_body(Api& api, const httplib::Request& req, httplib::Response& res) {
-    if (req.method != "POST" && req.method != "PUT") return httplib::Server::HandlerResponse::Unhandled;
-    const std::size_t limit = req.path == "/api/runs" ? SERVER_RECORDING_LIMIT : SERVER_JSON_LIMIT;
-    const std::string length = req.get_header_value("Content-Length");
-    if (length.empty() && !req.has_header("Transfer-Encoding")) {
-        if (req.method == "POST" && req.path == "/api/daily/ticket")
+std::size_t body_limit(const ServerRequest& req) {
+    return req.path == "/api/runs" ? SERVER_RECORDING_LIMIT : SERVER_JSON_LIMIT;
+}
+
+// A POST with neither length nor chunks has no body: a ticket needs none, anything else is told to
+// send its length.
+bool before_the_body(Api& api, const ServerRequest& req, ServerResponse& res) {
+    if (req.method != "POST") return false;
+    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+        if (req.path == "/api/daily/ticket")
             issue_ticket(api, req, res);
         else
             refuse(req, res, 411, "the request must say its Content-Length");
-        return httplib::Server::HandlerResponse::Handled;
+        return true;
     }
-    if (!length.empty() && (length.size() > 12 || length.find_first_not_of("0123456789") != std::string::npos ||
-                            std::stoull(length) > limit)) {
-        refuse(req, res, 413, "the request is larger than " + std::to_string(limit / 1024) + " KiB");
-        res.set_header("Connection", "close");
-        return httplib::Server::HandlerResponse::Handled;
+    return false;
+}
+
+using SyncRoute = std::function<void(Api&, const ServerRequest&, ServerResponse&)>;
+
+struct Route {
+    std::string method;
+    std::regex pattern;
+    std::function<void(Api&, std::shared_ptr<ServerRequest>, Respond)> answer;
+};
+
+// A failing store answers 503 and says so in the log; what was kept stays kept.
+void store_failed(const ServerRequest& req, ServerResponse& res, const std::exception& error) {
+    std::fprintf(stderr, "kelvaran-server: %s %s: %s\n", req.method.c_str(), req.path.c_str(), error.what());
+    res = ServerResponse();
+    send_json(res, 503, {{"error", "the server cannot answer that right now; try again later"}});
+}
+
+// A route that answers before it returns.
+std::function<void(Api&, std::shared_ptr<ServerRequest>, Respond)> at_once(SyncRoute route) {
+    return [route](Api& api, std::shared_ptr<ServerRequest> req, Respond respond) {
+        ServerResponse res;
+        try {
+            route(api, *req, res);
+        } catch (const std::exception& error) {
+            store_failed(*req, res, error);
+        }
+        respond(std::move(res));
+    };
+}
+
+// An upload waits for its replay in the queue, holding neither a thread nor anything of the
+// connection's but its socket; its answer goes out once the check is done.
+void upload_run(Api& api, std::shared_ptr<ServerRequest> req, Respond respond) {
+    ServerResponse res;
+    std::optional<UploadStart> start;
+    try {
+        start = start_upload(api, *req, res);
+    } catch (const std::exception& error) {
+        store_failed(*req, res, error);
     }
-    return httplib::Server::HandlerResponse::Unhandled;
+    if (!start) return respond(std::move(res));
+    const bool queued =
+        api.checks.submit(req->body, [&api, req, start = *start, respond](const ReplayVerdict& verdict) {
+            ServerResponse res;
+            try {
+                finish_upload(api, *req, start, verdict, res);
+            } catch (const std::exception& error) {
+                store_failed(*req, res, error);
+            }
+            respond(std::move(res));
+        });
+    if (queued) return;
+    res.set_header("Retry-After", "30");
+    refuse(*req, res, 503, "too many uploads are waiting for their check; try again in a minute");
+    respond(std::move(res));
+}
+
+std::vector<Route> routes() {
+    std::vector<Route> all;
+    all.push_back({"POST", std::regex("/api/players"), at_once(create_player)});
+    all.push_back({"POST", std::regex("/api/daily/ticket"), at_once(issue_ticket)});
+    all.push_back({"POST", std::regex("/api/runs"), upload_run});
+    all.push_back({"GET", std::regex("/api/daily"), at_once([](Api&, const ServerRequest&, ServerResponse& res) {
+                       const int64_t now = unix_now();
+                       send_json(res, 200, {{"date", utc_date(now)}, {"closes", rfc3339(day_closes(now))}});
+                       res.set_header("Cache-Control", "no-cache");
+                   })});
+    all.push_back(
+        {"GET", std::regex("/api/board"), at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
+             if (auto date = board_date(req.get_param_value("date"), req, res))
+                 answer_encoded(req, res, *board_views(api, *date).json, board_cache_control(*date));
+         })});
+    all.push_back({"GET", std::regex(R"(/api/runs/(\d{1,18})\.krec)"),
+                   at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
+                       const auto bytes = api.store.recording(std::stoll(req.matches[1].str()));
+                       if (!bytes) {
+                           refuse(req, res, 404, "no such run");
+                           return res.set_header("Cache-Control", "no-store");
+                       }
+                       // A run may be hidden later: caches keep it for minutes, not a day.
+                       answer_encoded(req, res, *identity_body(*bytes, "application/octet-stream"),
+                                      "public, max-age=300");
+                   })});
+    all.push_back({"GET", std::regex(R"(/board(?:/([^/]{1,32}))?/?)"),
+                   at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
+                       if (auto date = board_date(req.matches[1].str(), req, res))
+                           answer_encoded(req, res, *board_views(api, *date).html, board_cache_control(*date));
+                       else
+                           res.set_content("<!DOCTYPE html><title>Kelvaran</title><p>A date is written YYYY-MM-DD.</p>",
+                                           "text/html; charset=utf-8");
+                   })});
+    return all;
+}
+
+void answer(Api& api, const std::vector<Route>& all, std::shared_ptr<ServerRequest> req, Respond respond) {
+    const std::string& method = req->method == "HEAD" ? std::string("GET") : req->method;
+    for (const Route& route : all) {
+        if (route.method != method || !std::regex_match(req->path, req->matches, route.pattern)) continue;
+        return route.answer(api, std::move(req), std::move(respond));
+    }
+    ServerResponse res;
+    if (method == "GET" && api.page_files.answer(*req, res)) return respond(std::move(res));
+    refuse(*req, res, 404, "there is nothing at " + req->path.substr(0, 100));
+    respond(std::move(res));
 }
 
 }  // namespace
 
-void install_routes(httplib::Server& server, Store& store, const std::string& secret, const ServerOptions& options) {
+HttpRoutes make_routes(Store& store, const std::string& secret, const ServerOptions& options) {
     auto api = std::make_shared<Api>(store, secret, options);
-    server.set_payload_max_length(SERVER_RECORDING_LIMIT);
-    server.set_pre_routing_handler(
-        [api](const httplib::Request& req, httplib::Response& res) { return before_the_body(*api, req, res); });
-    // A failing store answers 503 and says so in the log; what was kept stays kept.
-    server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
-        std::string what = "unknown";
+    auto all = std::make_shared<const std::vector<Route>>(routes());
+    HttpRoutes out;
+    out.handle = [api, all](std::shared_ptr<ServerRequest> req, Respond respond) {
+        answer(*api, *all, std::move(req), std::move(respond));
+    };
+    out.body_limit = body_limit;
+    out.before_body = [api](const ServerRequest& req, ServerResponse& res) {
         try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
+            return before_the_body(*api, req, res);
+        } catch (const std::exception& error) {
+            store_failed(req, res, error);
+            return true;
         }
-        std::fprintf(stderr, "kelvaran-server: %s %s: %s\n", req.method.c_str(), req.path.c_str(), what.c_str());
-        send_json(res, 503, {{"error", "the server cannot answer that right now; try again later"}});
-    });
-    server.Post("/api/players", [api](const auto& req, auto& res) { create_player(*api, req, res); });
-    server.Post("/api/daily/ticket", [api](const auto& req, auto& res) { issue_ticket(*api, req, res); });
-    server.Post("/api/runs", [api](const auto& req, auto& res) { upload_run(*api, req, res); });
-    server.Get("/api/daily", [](const auto&, auto& res) {
-        const int64_t now = unix_now();
-        send_json(res, 200, {{"date", utc_date(now)}, {"closes", rfc3339(day_closes(now))}});
-    });
-    server.Get("/api/board", [api](const auto& req, auto& res) {
-        if (auto date = board_date(req.get_param_value("date"), req, res))
-            res.set_content(board_views(*api, *date).json, "application/json");
-    });
-    server.Get(R"(/api/runs/(\d{1,18})\.krec)", [api](const httplib::Request& req, httplib::Response& res) {
-        const auto bytes = api->store.recording(std::stoll(req.matches[1].str()));
-        if (!bytes) return refuse(req, res, 404, "no such run");
-        res.set_header("Cache-Control", "public, max-age=86400");
-        res.set_content(*bytes, "application/octet-stream");
-    });
-    server.Get(R"(/board(?:/([^/]{1,32}))?/?)", [api](const httplib::Request& req, httplib::Response& res) {
-        if (auto date = board_date(req.matches[1].str(), req, res))
-            res.set_content(board_views(*api, *date).html, "text/html; charset=utf-8");
-        else
-            res.set_content("<!DOCTYPE html><title>Kelvaran</title><p>A date is written YYYY-MM-DD.</p>",
-                            "text/html; charset=utf-8");
-    });
-    server.set_mount_point("/", options.web_folder);
+    };
+    return out;
 }

@@ -4,8 +4,8 @@
 
 namespace {
 
-// A --hide from another process shows within this time; uploads here show at once.
-constexpr auto BOARD_CACHE_AGE = std::chrono::seconds(2);
+// An upload to another process or a --hide shows within this time; uploads here show at once.
+constexpr auto BOARD_CACHE_AGE = std::chrono::seconds(1);
 // Dates kept: a crawler walking the archive cannot fill the memory.
 constexpr std::size_t BOARD_CACHE_DATES = 64;
 

@@ -1,15 +1,19 @@
 #pragma once
-// The boards change only on an upload or a --hide: readers get a copy made at most a few seconds ago.
+// The boards change only on an upload or a --hide: readers get a copy made at most a second ago.
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <shared_mutex>
 #include <string>
 
+#include "http/encoded_body.h"
+
+// Made once a change, compressed then: every reader after shares them.
 struct BoardViews {
-    std::string json;
-    std::string html;
+    std::shared_ptr<const EncodedBody> json;
+    std::shared_ptr<const EncodedBody> html;
 };
 
 class BoardCache {
