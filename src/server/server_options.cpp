@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "http/trusted_proxies.h"
+
 namespace {
 
 template <class Number>
@@ -77,6 +79,7 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
                 return error = "--connections-per-address needs 1 to 1000000", false;
         } else if (arg == "--trust-proxy") {
             if (!value(text)) return false;
+            if (TrustedProxies check; !check.add(text, error)) return false;
             out.trusted_proxies.push_back(text);
         } else if (arg == "--checks") {
             if (!value(text)) return false;

@@ -12,6 +12,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -124,6 +125,48 @@ std::string raw_exchange(int port, const std::string& bytes, int wait_seconds) {
     return answer;
 }
 
+RawConnection::RawConnection(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+RawConnection::~RawConnection() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RawConnection::send(const std::string& bytes) {
+    return fd_ >= 0 && ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+std::string RawConnection::receive(int wait_ms, const std::function<bool(const std::string&)>& enough) {
+    std::string answer;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    char buffer[4096];
+    while (fd_ >= 0 && !(enough && enough(answer))) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        pollfd wait{fd_, POLLIN, 0};
+        if (left <= 0 || ::poll(&wait, 1, static_cast<int>(left)) != 1) break;
+        const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    return answer;
+}
+
+bool RawConnection::closed_within(int wait_ms) {
+    pollfd wait{fd_, POLLIN, 0};
+    char byte;
+    return fd_ < 0 || (::poll(&wait, 1, wait_ms) == 1 && ::recv(fd_, &byte, 1, MSG_PEEK) <= 0);
+}
+
 Reply http_request(int port, const std::string& method, const std::string& target,
                    const std::map<std::string, std::string>& headers, const std::string& body) {
     namespace beast = boost::beast;
@@ -156,7 +199,7 @@ Reply http_request(int port, const std::string& method, const std::string& targe
             for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             reply.headers[name] = std::string(field.value());
         }
-        reply.retry_after = reply.headers["retry-after"];
+        reply.retry_after = reply.header("retry-after");
         reply.body = nlohmann::json::parse(reply.text, nullptr, false);
         if (reply.body.is_discarded()) reply.body = nullptr;
     } catch (const std::exception& e) {
