@@ -268,6 +268,15 @@ TEST_P(ServerTest, HideTakesARunOffTheBoardsWithoutDeletingIt) {
     EXPECT_EQ(ann.get("/board").text.find(">Ann<"), std::string::npos);
     EXPECT_EQ(ann.get(run.body["replay"]).status, 404);
     EXPECT_EQ(ann.upload(ticket.body["ticket"], walked_game(day_seed_from(ticket))).status, 409);
+    // A hidden run no longer counts ahead of anyone: the same game uploaded again ranks first.
+    ApiClient bob = player("Bob");
+    const Reply bobs = bob.upload(bob.ticket().body["ticket"], walked_game(day_seed_from(ticket)));
+    ASSERT_EQ(bobs.status, 201) << bobs.text;
+    EXPECT_EQ(bobs.body["rank"], 1);
+    // Hiding twice changes nothing more.
+    EXPECT_EQ(run_server_command(with_store({"--data", (data / "state").string(), "--hide", number}), output), 0);
+    ApiClient cy = player("Cy");
+    EXPECT_EQ(cy.upload(cy.ticket().body["ticket"], walked_game(day_seed_from(ticket))).body["rank"], 2);
 }
 
 }  // namespace
