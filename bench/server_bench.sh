@@ -1,6 +1,9 @@
-# kelvaran-server's figures: board reads under 64 connections beside nginx serving a static file of
-# the same size (this machine's ceiling), verified uploads a second per core, the replay's cost per
-# minute of play, and the server's memory at 64 connections. Figures only, never pass/fail.
+# kelvaran-server's figures beside nginx on the same machine: board reads with and without a
+# browser's Accept-Encoding (nginx serving the same board precompressed, gzip_static), p50/p99 at 64
+# and 512 connections, the page's largest text file, the wait of a new request while 10,000 idle and
+# 500 dripping connections are open, the replay's cost, verified uploads a second, and ranked uploads
+# a second with a million runs already in the day on SQLite and PostgreSQL. Figures only, never
+# pass/fail; loopback only.
 # Usage: bash bench/server_bench.sh [BUILD_DIR]   (build/release; needs wrk and nginx-light)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -9,6 +12,8 @@ SERVER=$BUILD/kelvaran-server
 RECORD=$BUILD/tools/dev/record_daily_run
 for tool in wrk nginx curl; do command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }; done
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kelvaran-server-bench.XXXXXX")
+# The throwaway PostgreSQL runs as nobody when this runs as root: it must reach its folder.
+chmod 755 "$WORK"
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$WORK"' EXIT
 DURATION=${KELVARAN_BENCH_SECONDS:-10}
@@ -34,16 +39,35 @@ upload() { # port recording token ticket; prints "STATUS SECONDS"
     curl -s --noproxy '*' -o /dev/null -w '%{http_code} %{time_total}\n' -XPOST -H "Authorization: Bearer $3" \
         -H 'Content-Type: application/octet-stream' --data-binary @"$2" "http://127.0.0.1:$1/api/runs?ticket=$4"
 }
-wrk_figures() { # url; prints "requests/s p99"
-    wrk -t4 -c64 -d"${DURATION}s" --latency "$1" >"$WORK/wrk.log" 2>&1
-    local rps p99
+wrk_figures() { # connections url [wrk options]; prints "requests/s, p50, p99, errors"
+    local connections=$1 url=$2
+    shift 2
+    wrk -t4 -c"$connections" -d"${DURATION}s" --latency "$@" "$url" >"$WORK/wrk.log" 2>&1
+    local rps p50 p99 errors
     rps=$(sed -n 's/^Requests\/sec: *\([0-9.]*\)/\1/p' "$WORK/wrk.log")
+    p50=$(sed -n 's/^ *50% *\(.*\)$/\1/p' "$WORK/wrk.log")
     p99=$(sed -n 's/^ *99% *\(.*\)$/\1/p' "$WORK/wrk.log")
-    echo "$rps req/s, p99 $p99"
+    errors=$(sed -n 's/^ *Socket errors: *//p' "$WORK/wrk.log")
+    echo "$rps req/s, p50 $p50, p99 $p99${errors:+, socket errors: $errors}"
+}
+BROWSER=(-H 'Accept-Encoding: gzip, deflate, br')
+# Crowds need descriptors: 10,000 idle and 500 slow connections, on both ends.
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+CROWD_IDLE=${KELVARAN_BENCH_IDLE:-10000}
+CROWD_SLOW=${KELVARAN_BENCH_SLOW:-500}
+crowd() { # port path
+    python3 "$here/bench/crowd_wait.py" "$1" "$2" "$CROWD_IDLE" "$CROWD_SLOW" 2 40
 }
 
+# The page's largest text file, or a script of its size when the page is not built.
+mkdir -p "$WORK/web"
+largest=$(ls -S "$here"/build/web/*.js "$here"/build/web/*.html 2>/dev/null | head -1 || true)
+if [ -n "$largest" ]; then cp "$largest" "$WORK/web/page.js"; else
+    python3 -c 'import sys; sys.stdout.write("".join("function f%d(a, b) { return a * %d + b; }\n" % (i, i) for i in range(12000)))' >"$WORK/web/page.js"
+fi
+
 mkdir -p "$WORK/one"
-start_server "$WORK/one/data" --checks 1
+start_server "$WORK/one/data" --checks 1 --web "$WORK/web"
 token=$(c -XPOST "http://127.0.0.1:$PORT/api/players" -d '{"name":"Bench"}' | json '["player"]')
 seed=$(c -XPOST -H "Authorization: Bearer $token" "http://127.0.0.1:$PORT/api/daily/ticket" | json '["seed"]')
 "$RECORD" "$seed" "$WORK/run.krec"
@@ -72,32 +96,57 @@ awk '$1 == 201 { n++; t += $2 } END {
 for _ in $(seq 60); do upload "$PORT" "$WORK/run.krec" $(new_ticket "$PORT") >/dev/null; done
 board_bytes=$(c "http://127.0.0.1:$PORT/api/board" | wc -c)
 echo "board JSON: $board_bytes bytes, $(c "http://127.0.0.1:$PORT/api/board" | json '["entries"].__len__()') entries"
-echo "kelvaran-server /api/board: $(wrk_figures "http://127.0.0.1:$PORT/api/board")"
-echo "kelvaran-server /board (HTML): $(wrk_figures "http://127.0.0.1:$PORT/board")"
-echo "kelvaran-server memory at 64 connections: $(sed -n 's/^VmHWM: *//p' "/proc/$PID/status") peak, $(sed -n 's/^VmRSS: *//p' "/proc/$PID/status") now"
+c "http://127.0.0.1:$PORT/api/board" >"$WORK/board.json"
+for connections in 64 512; do
+    echo "kelvaran-server /api/board, $connections connections: $(wrk_figures "$connections" "http://127.0.0.1:$PORT/api/board")"
+    echo "kelvaran-server /api/board, $connections connections, a browser's Accept-Encoding: $(wrk_figures "$connections" "http://127.0.0.1:$PORT/api/board" "${BROWSER[@]}")"
+done
+echo "kelvaran-server /board (HTML), 64 connections, a browser's Accept-Encoding: $(wrk_figures 64 "http://127.0.0.1:$PORT/board" "${BROWSER[@]}")"
+echo "the page's largest text file: $(stat -c %s "$WORK/web/page.js") bytes"
+echo "kelvaran-server page file, 64 connections: $(wrk_figures 64 "http://127.0.0.1:$PORT/page.js")"
+echo "kelvaran-server page file, 64 connections, a browser's Accept-Encoding: $(wrk_figures 64 "http://127.0.0.1:$PORT/page.js" "${BROWSER[@]}")"
+echo "kelvaran-server memory after 512 connections: $(sed -n 's/^VmHWM: *//p' "/proc/$PID/status") peak, $(sed -n 's/^VmRSS: *//p' "/proc/$PID/status") now"
 
-# The ceiling: nginx serving a static file of the board's size on the same machine, one worker
+# The ceiling: nginx serving the same board, precompressed beside it (gzip_static), one worker
 # process per core as Debian's nginx.conf has it.
 mkdir -p "$WORK/nginx/www"
-head -c "$board_bytes" /dev/zero | tr '\0' 'x' >"$WORK/nginx/www/board.json"
+cp "$WORK/board.json" "$WORK/nginx/www/board.json"
+gzip -9 -k "$WORK/nginx/www/board.json"
 nport=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cat >"$WORK/nginx/nginx.conf" <<CONF
 worker_processes auto;
+worker_rlimit_nofile 40000;
 daemon off;
 pid $WORK/nginx/nginx.pid;
 error_log $WORK/nginx/error.log;
-events { worker_connections 1024; }
+events { worker_connections 16384; }
 http {
     access_log off;
+    keepalive_timeout 60s;
+    keepalive_requests 1000000;
+    gzip_static on;
+    default_type application/json;
     client_body_temp_path $WORK/nginx; proxy_temp_path $WORK/nginx; fastcgi_temp_path $WORK/nginx;
     uwsgi_temp_path $WORK/nginx; scgi_temp_path $WORK/nginx;
     server { listen 127.0.0.1:$nport; root $WORK/nginx/www; }
 }
 CONF
 nginx -c "$WORK/nginx/nginx.conf" -p "$WORK/nginx" &
-pids+=($!)
+NGINX=$!
+pids+=("$NGINX")
 sleep 0.5
-echo "nginx static file of the same size: $(wrk_figures "http://127.0.0.1:$nport/board.json")"
+for connections in 64 512; do
+    echo "nginx board.json, $connections connections: $(wrk_figures "$connections" "http://127.0.0.1:$nport/board.json")"
+    echo "nginx board.json, $connections connections, a browser's Accept-Encoding (gzip_static): $(wrk_figures "$connections" "http://127.0.0.1:$nport/board.json" "${BROWSER[@]}")"
+done
+
+# A new request while a crowd holds connections open without finishing a request.
+kill "$PID"
+wait "$PID" 2>/dev/null || true
+start_server "$WORK/one/data" --connections-per-address 100000
+echo "kelvaran-server, a new GET /api/board: $(crowd "$PORT" /api/board)"
+echo "nginx, a new GET /board.json: $(crowd "$nport" /board.json)"
+kill "$NGINX"
 
 # Uploads from 16 clients at once, one replay per core at once.
 # The same data folder, so the same secret and the day's seed the run was recorded on.
@@ -112,3 +161,74 @@ end=$(date +%s.%N)
 awk -v b="$begin" -v e="$end" -v cores="$(nproc)" '$1 == 201 { n++ } END {
     printf "uploads from 16 clients, %d replays at once: %d of %d verified, %.1f verified runs/s\n", cores, n, NR, n / (e - b)
 }' "$WORK/uploads"
+
+# Ranked uploads with a million runs already in the day: the rank must not cost a count of them.
+MILLION=${KELVARAN_BENCH_DAY_RUNS:-1000000}
+RANKED=${KELVARAN_BENCH_RANKED:-300}
+ranked_uploads() { # label, then the server's store options
+    local label=$1
+    shift
+    start_server "$WORK/million/data" --checks "$(nproc)" "$@"
+    for _ in $(seq "$RANKED"); do new_ticket "$PORT"; done >"$WORK/tickets"
+    local begin end
+    begin=$(date +%s.%N)
+    xargs -P 32 -L 1 bash -c 'upload "$0" "$1" "$2" "$3"' "$PORT" "$WORK/run.krec" <"$WORK/tickets" >"$WORK/uploads"
+    end=$(date +%s.%N)
+    awk -v b="$begin" -v e="$end" -v label="$label" -v m="$MILLION" '$1 == 201 { n++ } END {
+        printf "ranked uploads, %s, %d runs in the day: %d of %d ranked, %.1f ranked uploads/s\n", label, m, n, NR, n / (e - b)
+    }' "$WORK/uploads"
+    kill "$PID"
+    wait "$PID" 2>/dev/null || true
+}
+today=$(date -u +%F)
+kill "$PID"
+wait "$PID" 2>/dev/null || true
+mkdir -p "$WORK/million/data"
+cp "$WORK/one/data/secret" "$WORK/million/data/secret"
+start_server "$WORK/million/data"
+kill "$PID"
+wait "$PID" 2>/dev/null || true
+python3 - "$WORK/million/data/kelvaran.sqlite3" "$today" "$MILLION" <<'PY'
+import random, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+date, count = sys.argv[2], int(sys.argv[3])
+random.seed(1)
+db.execute("INSERT INTO players (id, token_hash, name, created_at) VALUES (1000000000, 'seed', 'Seed', 0)")
+db.executemany("INSERT INTO tickets (id, player_id, date, seed, ranked, issued_at, used) VALUES (?, 1000000000, ?, '0', 0, 0, 1)",
+               ((f"seed{i}", date) for i in range(count)))
+db.executemany("INSERT INTO runs (ticket_id, player_id, date, ranked, score, level, played_seconds, uploaded_at, recording)"
+               " VALUES (?, 1000000000, ?, 1, ?, ?, ?, 0, x'00')",
+               ((f"seed{i}", date, random.randint(0, 40000), random.randint(1, 12), random.uniform(10, 900)) for i in range(count)))
+db.execute("INSERT INTO day_scores SELECT date, score, COUNT(*) FROM runs WHERE date = ? AND ranked = 1 AND hidden = 0"
+           " GROUP BY date, score", (date,))
+db.commit()
+PY
+ranked_uploads SQLite
+
+# The same on a throwaway PostgreSQL cluster of the bench's own (a unix socket, no port).
+PG=/usr/lib/postgresql/15/bin
+if [ -x "$PG/initdb" ]; then
+    as_db() { if [ "$(id -u)" = 0 ]; then runuser -u nobody -- "$@"; else "$@"; fi; }
+    mkdir -p "$WORK/pg"
+    [ "$(id -u)" = 0 ] && chown nobody:nogroup "$WORK/pg"
+    as_db "$PG/initdb" -D "$WORK/pg/db" -U kv --auth=trust >/dev/null
+    as_db "$PG/pg_ctl" -D "$WORK/pg/db" -l "$WORK/pg/log" -w -o "-k $WORK/pg -c listen_addresses='' -c max_connections=200" start >/dev/null
+    trap 'as_db "$PG/pg_ctl" -D "$WORK/pg/db" -m fast stop >/dev/null 2>&1; for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$WORK"' EXIT
+    URL="postgresql://kv@/postgres?host=$WORK/pg"
+    rm -f "$WORK/million/data/kelvaran.sqlite3"*
+    start_server "$WORK/million/data" --database "$URL"
+    kill "$PID"
+    wait "$PID" 2>/dev/null || true
+    psql -q "$URL" <<SQL
+INSERT INTO players (id, token_hash, name, created_at) VALUES (1000000000, 'seed', 'Seed', 0);
+INSERT INTO tickets (id, player_id, date, seed, ranked, issued_at, used)
+    SELECT 'seed' || g, 1000000000, '$today', '0', false, 0, true FROM generate_series(1, $MILLION) g;
+INSERT INTO runs (ticket_id, player_id, date, ranked, score, level, played_seconds, uploaded_at, recording)
+    SELECT 'seed' || g, 1000000000, '$today', true, (random() * 40000)::bigint, 1 + (random() * 11)::bigint,
+           10 + random() * 890, 0, '\x00'::bytea FROM generate_series(1, $MILLION) g;
+INSERT INTO day_scores SELECT date, score, COUNT(*) FROM runs WHERE date = '$today' AND ranked AND NOT hidden
+    GROUP BY date, score;
+ANALYZE;
+SQL
+    ranked_uploads PostgreSQL --database "$URL"
+fi

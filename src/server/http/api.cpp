@@ -1,5 +1,7 @@
 #include "http/api.h"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -43,6 +45,8 @@ struct Api {
     BoardCache boards;
     CheckQueue checks{options.check, CHECK_WAITING_LIMIT};
     StaticFiles page_files{options.web_folder};
+    // Routes that wait for the store run here, never on a connection's thread.
+    boost::asio::thread_pool store_work{static_cast<std::size_t>(options.threads)};
 };
 
 void send_json(ServerResponse& res, int status, const json& body) {
@@ -196,8 +200,9 @@ BoardViews board_views(Api& api, const std::string& date) {
                             {"recording", recording_path(e.run)}});
         json body = {{"date", date}, {"entries", list}};
         if (!seed.empty()) body["seed"] = seed;
-        return BoardViews{encode_body(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json"),
-                          encode_body(board_page(date, today, seed, entries), "text/html; charset=utf-8")};
+        return BoardViews{
+            encode_body(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json", false),
+            encode_body(board_page(date, today, seed, entries), "text/html; charset=utf-8", false)};
     });
 }
 
@@ -224,23 +229,19 @@ std::size_t body_limit(const ServerRequest& req) {
 
 // A POST with neither length nor chunks has no body: a ticket needs none, anything else is told to
 // send its length.
-bool before_the_body(Api& api, const ServerRequest& req, ServerResponse& res) {
-    if (req.method != "POST") return false;
-    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
-        if (req.path == "/api/daily/ticket")
-            issue_ticket(api, req, res);
-        else
-            refuse(req, res, 411, "the request must say its Content-Length");
-        return true;
-    }
-    return false;
+bool before_the_body(const ServerRequest& req, ServerResponse& res) {
+    if (req.method != "POST" || req.path == "/api/daily/ticket") return false;
+    if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding")) return false;
+    refuse(req, res, 411, "the request must say its Content-Length");
+    return true;
 }
 
 using SyncRoute = std::function<void(Api&, const ServerRequest&, ServerResponse&)>;
 
 struct Route {
     std::string method;
-    std::regex pattern;
+    std::string path;    // matched exactly, or else
+    std::regex pattern;  // matched in full
     std::function<void(Api&, std::shared_ptr<ServerRequest>, Respond)> answer;
 };
 
@@ -261,6 +262,14 @@ std::function<void(Api&, std::shared_ptr<ServerRequest>, Respond)> at_once(SyncR
             store_failed(*req, res, error);
         }
         respond(std::move(res));
+    };
+}
+
+// A route that waits for the store: it runs on a worker, so the connections' threads never wait.
+std::function<void(Api&, std::shared_ptr<ServerRequest>, Respond)> on_worker(
+    std::function<void(Api&, std::shared_ptr<ServerRequest>, Respond)> route) {
+    return [route](Api& api, std::shared_ptr<ServerRequest> req, Respond respond) {
+        boost::asio::post(api.store_work, [route, &api, req, respond] { route(api, req, respond); });
     };
 }
 
@@ -293,21 +302,20 @@ void upload_run(Api& api, std::shared_ptr<ServerRequest> req, Respond respond) {
 
 std::vector<Route> routes() {
     std::vector<Route> all;
-    all.push_back({"POST", std::regex("/api/players"), at_once(create_player)});
-    all.push_back({"POST", std::regex("/api/daily/ticket"), at_once(issue_ticket)});
-    all.push_back({"POST", std::regex("/api/runs"), upload_run});
-    all.push_back({"GET", std::regex("/api/daily"), at_once([](Api&, const ServerRequest&, ServerResponse& res) {
+    all.push_back({"POST", "/api/players", {}, on_worker(at_once(create_player))});
+    all.push_back({"POST", "/api/daily/ticket", {}, on_worker(at_once(issue_ticket))});
+    all.push_back({"POST", "/api/runs", {}, on_worker(upload_run)});
+    all.push_back({"GET", "/api/daily", {}, at_once([](Api&, const ServerRequest&, ServerResponse& res) {
                        const int64_t now = unix_now();
                        send_json(res, 200, {{"date", utc_date(now)}, {"closes", rfc3339(day_closes(now))}});
                        res.set_header("Cache-Control", "no-cache");
                    })});
-    all.push_back(
-        {"GET", std::regex("/api/board"), at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
-             if (auto date = board_date(req.get_param_value("date"), req, res))
-                 answer_encoded(req, res, *board_views(api, *date).json, board_cache_control(*date));
-         })});
-    all.push_back({"GET", std::regex(R"(/api/runs/(\d{1,18})\.krec)"),
-                   at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
+    all.push_back({"GET", "/api/board", {}, at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
+                       if (auto date = board_date(req.get_param_value("date"), req, res))
+                           answer_encoded(req, res, *board_views(api, *date).json, board_cache_control(*date));
+                   })});
+    all.push_back({"GET", "", std::regex(R"(/api/runs/(\d{1,18})\.krec)"),
+                   on_worker(at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
                        const auto bytes = api.store.recording(std::stoll(req.matches[1].str()));
                        if (!bytes) {
                            refuse(req, res, 404, "no such run");
@@ -316,8 +324,8 @@ std::vector<Route> routes() {
                        // A run may be hidden later: caches keep it for minutes, not a day.
                        answer_encoded(req, res, *identity_body(*bytes, "application/octet-stream"),
                                       "public, max-age=300");
-                   })});
-    all.push_back({"GET", std::regex(R"(/board(?:/([^/]{1,32}))?/?)"),
+                   }))});
+    all.push_back({"GET", "", std::regex(R"(/board(?:/([^/]{1,32}))?/?)"),
                    at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
                        if (auto date = board_date(req.matches[1].str(), req, res))
                            answer_encoded(req, res, *board_views(api, *date).html, board_cache_control(*date));
@@ -331,7 +339,9 @@ std::vector<Route> routes() {
 void answer(Api& api, const std::vector<Route>& all, std::shared_ptr<ServerRequest> req, Respond respond) {
     const std::string& method = req->method == "HEAD" ? std::string("GET") : req->method;
     for (const Route& route : all) {
-        if (route.method != method || !std::regex_match(req->path, req->matches, route.pattern)) continue;
+        if (route.method != method) continue;
+        if (route.path.empty() ? !std::regex_match(req->path, req->matches, route.pattern) : route.path != req->path)
+            continue;
         return route.answer(api, std::move(req), std::move(respond));
     }
     ServerResponse res;
@@ -350,13 +360,6 @@ HttpRoutes make_routes(Store& store, const std::string& secret, const ServerOpti
         answer(*api, *all, std::move(req), std::move(respond));
     };
     out.body_limit = body_limit;
-    out.before_body = [api](const ServerRequest& req, ServerResponse& res) {
-        try {
-            return before_the_body(*api, req, res);
-        } catch (const std::exception& error) {
-            store_failed(req, res, error);
-            return true;
-        }
-    };
+    out.before_body = before_the_body;
     return out;
 }

@@ -18,7 +18,8 @@ struct BoardViews {
 
 class BoardCache {
 public:
-    // The date's views, made by `make` when missing or older than the cache keeps them.
+    // The date's views, made by `make` when missing or out of date. While one reader makes them
+    // anew the others are given the views before, so a change never stalls every reader at once.
     BoardViews get(const std::string& date, const std::function<BoardViews()>& make);
     // An upload changed the date's board.
     void forget(const std::string& date);
@@ -27,8 +28,10 @@ private:
     struct Entry {
         BoardViews views;
         std::chrono::steady_clock::time_point made;
+        bool stale = false;   // an upload came after it was begun
+        bool making = false;  // a reader is making it anew
     };
     std::shared_mutex mutex_;
     std::map<std::string, Entry> entries_;
-    uint64_t forgotten_ = 0;  // a view made before the last forget is not kept
+    uint64_t forgotten_ = 0;  // forgets so far: a view begun before one is kept as stale
 };

@@ -12,11 +12,11 @@ namespace {
 // Past this size brotli's best level costs seconds; a lower one keeps most of the gain.
 constexpr std::size_t ENCODE_BEST_BELOW = 1u << 20;
 
-std::shared_ptr<const std::string> gzip_of(const std::string& bytes) {
+std::shared_ptr<const std::string> gzip_of(const std::string& bytes, bool best) {
     z_stream stream{};
     // 15 + 16: a gzip header and trailer around the deflate stream.
-    if (deflateInit2(&stream, bytes.size() < ENCODE_BEST_BELOW ? 9 : 6, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) !=
-        Z_OK)
+    if (deflateInit2(&stream, best && bytes.size() < ENCODE_BEST_BELOW ? 9 : 6, Z_DEFLATED, 15 + 16, 9,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
         return nullptr;
     std::string out(deflateBound(&stream, bytes.size()), '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
@@ -30,11 +30,12 @@ std::shared_ptr<const std::string> gzip_of(const std::string& bytes) {
     return std::make_shared<const std::string>(std::move(out));
 }
 
-std::shared_ptr<const std::string> brotli_of(const std::string& bytes, bool text) {
+std::shared_ptr<const std::string> brotli_of(const std::string& bytes, bool text, bool best) {
     std::size_t size = BrotliEncoderMaxCompressedSize(bytes.size());
     if (size == 0) return nullptr;
     std::string out(size, '\0');
-    const int quality = bytes.size() < ENCODE_BEST_BELOW ? BROTLI_MAX_QUALITY : 7;
+    // Brotli's best takes some 10 ms for a board; 5 takes well under one and still beats gzip's best.
+    const int quality = !best ? 5 : bytes.size() < ENCODE_BEST_BELOW ? BROTLI_MAX_QUALITY : 7;
     if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC,
                                bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), &size,
                                reinterpret_cast<uint8_t*>(out.data())) ||
@@ -91,13 +92,13 @@ std::string tag_of(const std::string& hash, const std::string& coding) {
 
 }  // namespace
 
-std::shared_ptr<const EncodedBody> encode_body(std::string bytes, const std::string& content_type) {
+std::shared_ptr<const EncodedBody> encode_body(std::string bytes, const std::string& content_type, bool best) {
     auto body = std::make_shared<EncodedBody>();
     body->content_type = content_type;
     const bool text = content_type.rfind("text/", 0) == 0 || content_type.find("json") != std::string::npos ||
                       content_type.find("javascript") != std::string::npos;
-    body->gzip = gzip_of(bytes);
-    body->brotli = brotli_of(bytes, text);
+    body->gzip = gzip_of(bytes, best);
+    body->brotli = brotli_of(bytes, text, best);
     body->hash = sha256_hex(bytes);
     body->etag = tag_of(body->hash, "");
     body->plain = std::make_shared<const std::string>(std::move(bytes));

@@ -13,8 +13,9 @@ struct EncodedBody {
     std::string etag;                                        // of the plain bytes, quoted
 };
 
-// Compresses the bytes: brotli at its best for small bodies, a faster level for large ones.
-std::shared_ptr<const EncodedBody> encode_body(std::string bytes, const std::string& content_type);
+// Compresses the bytes once: at the best levels for files kept until they change (`best`), at quick
+// ones for bodies made again every second or so.
+std::shared_ptr<const EncodedBody> encode_body(std::string bytes, const std::string& content_type, bool best);
 // The same without compression, for bytes that are compressed already (recordings).
 std::shared_ptr<const EncodedBody> identity_body(std::string bytes, const std::string& content_type);
 // Sets the answer from the body in the best encoding the request accepts, with these cache rules.

@@ -9,7 +9,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cstdio>
@@ -44,7 +43,12 @@ struct HttpServer::State {
     HttpRoutes routes;
     HttpLimits limits;
     TrustedProxies proxies;
-    net::io_context io;
+    // One event loop a thread, each with connections of its own: no lock between them on the way
+    // of a request. The first also accepts.
+    net::io_context io{1};
+    std::vector<std::unique_ptr<net::io_context>> more_loops;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keep_running;
+    std::size_t next_loop = 0;
     tcp::acceptor acceptor{io};
     net::steady_timer retry_accept{io};
     std::atomic<bool> stopping{false};
@@ -75,8 +79,12 @@ ServerResponse plain_refusal(int status, const std::string& why) {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, HttpServer::State& server, std::string address)
-        : stream_(std::move(socket)), idle_(stream_.get_executor()), server_(server), address_(std::move(address)) {
+    Session(tcp::socket socket, net::io_context& loop, HttpServer::State& server, std::string address)
+        : stream_(std::move(socket)),
+          idle_(stream_.get_executor()),
+          loop_(loop),
+          server_(server),
+          address_(std::move(address)) {
         boost::system::error_code ignored;
         peer_ = stream_.socket().remote_endpoint(ignored).address();
     }
@@ -136,8 +144,10 @@ private:
     }
 
     void on_headers(beast::error_code ec) {
-        if (ec == http::error::end_of_stream || ec == net::error::operation_aborted || ec == beast::error::timeout ||
-            ec == net::error::connection_reset || phase_ == Phase::closing) {
+        // A client that hangs up, even halfway through its headers, is gone: nothing to answer.
+        if (ec == http::error::end_of_stream || ec == http::error::partial_message ||
+            ec == net::error::operation_aborted || ec == beast::error::timeout || ec == net::error::connection_reset ||
+            phase_ == Phase::closing) {
             if (ec == beast::error::timeout) log_refusal(address_, "(headers)", 408, "the request took too long");
             return close();
         }
@@ -209,7 +219,8 @@ private:
             return refuse_now(413, "the request is larger than " +
                                        std::to_string(server_.routes.body_limit(*request_) / 1024) + " KiB");
         if (ec == beast::error::timeout) return refuse_now(408, "the request's body came too slowly");
-        if (ec == http::error::end_of_stream || ec == net::error::eof || ec == net::error::connection_reset)
+        if (ec == http::error::end_of_stream || ec == http::error::partial_message || ec == net::error::eof ||
+            ec == net::error::connection_reset)
             return close();
         if (ec) return refuse_now(400, "the request's body is not well-formed");
         if (!parser_->is_done()) return read_body();
@@ -222,7 +233,7 @@ private:
         request_->body = std::move(parser_->get().body());
         parser_.reset();
         // An answer still to come (an upload in the replay queue) keeps the server running.
-        work_.emplace(server_.io.get_executor());
+        work_.emplace(loop_.get_executor());
         auto self = shared_from_this();
         Respond respond = [self](ServerResponse res) {
             net::dispatch(self->stream_.get_executor(),
@@ -298,6 +309,7 @@ private:
 
     beast::tcp_stream stream_;
     net::steady_timer idle_;
+    net::io_context& loop_;
     HttpServer::State& server_;
     std::string address_;  // the peer's, for the cap on connections
     net::ip::address peer_;
@@ -332,7 +344,12 @@ int descriptor_room() {
 }
 
 void accept_next(HttpServer::State& server) {
-    server.acceptor.async_accept(net::make_strand(server.io), [&server](beast::error_code ec, tcp::socket socket) {
+    // Connections go to the loops in turn.
+    const std::size_t loops = server.more_loops.size() + 1;
+    net::io_context& loop =
+        server.next_loop % loops == 0 ? server.io : *server.more_loops[server.next_loop % loops - 1];
+    ++server.next_loop;
+    server.acceptor.async_accept(loop, [&server, &loop](beast::error_code ec, tcp::socket socket) {
         if (server.stopping) return;
         if (ec) {
             // Out of descriptors or memory for a moment: try again shortly rather than spin.
@@ -359,7 +376,7 @@ void accept_next(HttpServer::State& server) {
                 server.per_address.erase(address);
         }
         if (room) {
-            std::make_shared<Session>(std::move(socket), server, address)->start();
+            std::make_shared<Session>(std::move(socket), loop, server, address)->start();
         } else {
             // The socket is new and its send buffer empty: this short answer goes out at once.
             static const std::string busy =
@@ -399,9 +416,13 @@ bool HttpServer::listen(const std::string& host, int port, std::string& error) {
 int HttpServer::port() const { return state_->port; }
 
 void HttpServer::run(int threads) {
+    for (int i = 1; i < threads; ++i) {
+        state_->more_loops.push_back(std::make_unique<net::io_context>(1));
+        state_->keep_running.push_back(net::make_work_guard(*state_->more_loops.back()));
+    }
     accept_next(*state_);
     std::vector<std::thread> more;
-    for (int i = 1; i < threads; ++i) more.emplace_back([this] { state_->io.run(); });
+    for (auto& loop : state_->more_loops) more.emplace_back([&loop] { loop->run(); });
     state_->io.run();
     for (auto& thread : more) thread.join();
 }
@@ -413,6 +434,8 @@ void HttpServer::stop() {
         beast::error_code ignored;
         state->acceptor.close(ignored);
         state->retry_accept.cancel();
+        // Each loop ends once its last connection has closed.
+        state->keep_running.clear();
         std::vector<std::shared_ptr<Session>> open;
         {
             std::lock_guard lock(state->mutex);

@@ -93,7 +93,7 @@ bool StaticFiles::answer(const ServerRequest& req, ServerResponse& res) {
         const bool whole = read_all(fd, status.st_size, bytes);
         ::close(fd);
         if (!whole) return false;
-        body = encode_body(std::move(bytes), content_type_of(real));
+        body = encode_body(std::move(bytes), content_type_of(real), true);
         std::lock_guard lock(mutex_);
         if (kept_bytes_ > STATIC_KEPT_LIMIT) kept_.clear(), kept_bytes_ = 0;
         kept_[real] = Kept{status.st_size, modified, body};
