@@ -51,6 +51,25 @@ wrk_figures() { # connections url [wrk options]; prints "requests/s, p50, p99, e
     echo "$rps req/s, p50 $p50, p99 $p99${errors:+, socket errors: $errors}"
 }
 BROWSER=(-H 'Accept-Encoding: gzip, deflate, br')
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+nginx_conf() { # folder, workers, connections; the http block's own lines come on stdin
+    local body
+    body=$(cat)
+    cat >"$1/nginx.conf" <<CONF
+worker_processes $2;
+worker_rlimit_nofile 40000;
+daemon off;
+pid $1/nginx.pid;
+error_log $1/error.log;
+events { worker_connections $3; }
+http {
+    access_log off;
+    client_body_temp_path $1; proxy_temp_path $1; fastcgi_temp_path $1;
+    uwsgi_temp_path $1; scgi_temp_path $1;
+$body
+}
+CONF
+}
 # Crowds need descriptors: 10,000 idle and 500 slow connections, on both ends.
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 CROWD_IDLE=${KELVARAN_BENCH_IDLE:-10000}
@@ -112,24 +131,13 @@ echo "kelvaran-server memory after 512 connections: $(sed -n 's/^VmHWM: *//p' "/
 mkdir -p "$WORK/nginx/www"
 cp "$WORK/board.json" "$WORK/nginx/www/board.json"
 gzip -9 -k "$WORK/nginx/www/board.json"
-nport=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat >"$WORK/nginx/nginx.conf" <<CONF
-worker_processes auto;
-worker_rlimit_nofile 40000;
-daemon off;
-pid $WORK/nginx/nginx.pid;
-error_log $WORK/nginx/error.log;
-events { worker_connections 16384; }
-http {
-    access_log off;
+nport=$(free_port)
+nginx_conf "$WORK/nginx" auto 16384 <<CONF
     keepalive_timeout 60s;
     keepalive_requests 1000000;
     gzip_static on;
     default_type application/json;
-    client_body_temp_path $WORK/nginx; proxy_temp_path $WORK/nginx; fastcgi_temp_path $WORK/nginx;
-    uwsgi_temp_path $WORK/nginx; scgi_temp_path $WORK/nginx;
     server { listen 127.0.0.1:$nport; root $WORK/nginx/www; }
-}
 CONF
 nginx -c "$WORK/nginx/nginx.conf" -p "$WORK/nginx" &
 NGINX=$!
@@ -231,4 +239,76 @@ INSERT INTO day_scores SELECT date, score, COUNT(*) FROM runs WHERE date = '$tod
 ANALYZE;
 SQL
     ranked_uploads PostgreSQL --database "$URL"
+fi
+
+# Three servers behind nginx on one PostgreSQL, one killed during the load: what was answered is
+# kept, a used ticket stays used on every server, and whether a rate limit holds across them.
+if [ -x "$PG/initdb" ]; then
+    psql -q "$URL" -c 'CREATE DATABASE three'
+    URL3="postgresql://kv@/three?host=$WORK/pg"
+    three() { # rate; starts the three servers, setting PORTS and PIDS3
+        PORTS=() PIDS3=()
+        for i in 1 2 3; do
+            mkdir -p "$WORK/three$i/data"
+            cp "$WORK/one/data/secret" "$WORK/three$i/data/secret"
+            start_server "$WORK/three$i/data" --database "$URL3" --checks 5 --trust-proxy 127.0.0.1 --rate "$1"
+            PORTS+=("$PORT") PIDS3+=("$PID")
+        done
+    }
+    stop_three() { for p in "${PIDS3[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done; }
+    three 0
+    lport=$(free_port)
+    mkdir -p "$WORK/lb"
+    nginx_conf "$WORK/lb" 4 4096 <<CONF
+    upstream kelvaran { server 127.0.0.1:${PORTS[0]}; server 127.0.0.1:${PORTS[1]}; server 127.0.0.1:${PORTS[2]}; }
+    server {
+        listen 127.0.0.1:$lport;
+        client_max_body_size 2m;
+        location / { proxy_pass http://kelvaran; proxy_set_header X-Forwarded-For \$remote_addr; }
+    }
+CONF
+    nginx -c "$WORK/lb/nginx.conf" -p "$WORK/lb" &
+    LB=$!
+    pids+=("$LB")
+    sleep 0.5
+    THREE=${KELVARAN_BENCH_THREE:-300}
+    for _ in $(seq "$THREE"); do new_ticket "$lport"; done >"$WORK/tickets3"
+    upload_id() { # port recording token ticket; prints "STATUS TICKET"
+        echo "$(curl -s --noproxy '*' -o /dev/null -w '%{http_code}' -XPOST -H "Authorization: Bearer $3" \
+            -H 'Content-Type: application/octet-stream' --data-binary @"$2" "http://127.0.0.1:$1/api/runs?ticket=$4") $4"
+    }
+    export -f upload_id
+    xargs -P 32 -L 1 bash -c 'upload_id "$0" "$1" "$2" "$3"' "$lport" "$WORK/run.krec" <"$WORK/tickets3" >"$WORK/uploads3" &
+    load=$!
+    sleep 0.5
+    kill -9 "${PIDS3[1]}"
+    wait "$load" || true
+    answered=$(awk '$1 == 201' "$WORK/uploads3" | wc -l)
+    kept=$(awk '$1 == 201 { printf "%s\x27%s\x27", (n++ ? "," : ""), $2 }' "$WORK/uploads3")
+    found=$(psql -tA "$URL3" -c "SELECT COUNT(*) FROM runs WHERE ticket_id IN (${kept:-''})")
+    echo "three servers behind nginx, one killed 0.5 s into $THREE uploads: $answered answered 201 ($(awk '$1 != 201' "$WORK/uploads3" | wc -l) not), $found of them kept"
+    # Every answered ticket again, straight to each server still running: each must say it is used.
+    refused=0 tried=0
+    while read -r token ticket; do
+        grep -q "^201 $ticket\$" "$WORK/uploads3" || continue
+        for port in "${PORTS[0]}" "${PORTS[2]}"; do
+            tried=$((tried + 1))
+            [ "$(upload "$port" "$WORK/run.krec" "$token" "$ticket" | cut -d' ' -f1)" = 409 ] && refused=$((refused + 1))
+        done
+        [ "$tried" -ge 40 ] && break
+    done <"$WORK/tickets3"
+    echo "used tickets sent again to the other servers: $refused of $tried refused 409"
+    kill "$LB"
+    stop_three
+    # One client (as the proxy names it) asking each server in turn for names, at --rate 30.
+    three 30
+    accepted=0
+    for i in $(seq 60); do
+        port=${PORTS[$((i % 3))]}
+        code=$(curl -s --noproxy '*' -o /dev/null -w '%{http_code}' -XPOST -H 'X-Forwarded-For: 203.0.113.9' \
+            "http://127.0.0.1:$port/api/players" -d '{"name":"Rate"}')
+        [ "$code" = 201 ] && accepted=$((accepted + 1))
+    done
+    echo "rate limit of 30 a minute, 60 requests from one client spread over three servers: $accepted accepted (30 if it holds across them)"
+    stop_three
 fi
