@@ -210,6 +210,22 @@ db.executemany("INSERT INTO runs (ticket_id, player_id, date, ranked, score, lev
 db.execute("INSERT INTO day_scores SELECT date, score, COUNT(*) FROM runs WHERE date = ? AND ranked = 1 AND hidden = 0"
            " GROUP BY date, score", (date,))
 db.commit()
+# The rank of a middling run, counted as before (every better run) and from the day's counts.
+better = ("SELECT COUNT(*) FROM runs WHERE date = ? AND ranked = 1 AND hidden = 0 AND (score > ? OR (score = ? AND"
+          " (level > ? OR (level = ? AND (played_seconds < ? OR (played_seconds = ? AND id < ?))))))")
+counted = ("SELECT (SELECT COALESCE(SUM(runs), 0) FROM day_scores WHERE date = ? AND score > ?) + (SELECT COUNT(*)"
+           " FROM runs WHERE date = ? AND ranked = 1 AND hidden = 0 AND score = ? AND (level > ? OR (level = ? AND"
+           " (played_seconds < ? OR (played_seconds = ? AND id < ?)))))")
+import time
+def timed(sql, args):
+    begun = time.perf_counter()
+    for _ in range(20):
+        db.execute(sql, args).fetchone()
+    return (time.perf_counter() - begun) / 20 * 1000
+s, l, t = 20000, 6, 450.0
+old = timed(better, (date, s, s, l, l, t, t, 1 << 40))
+new = timed(counted, (date, s, date, s, l, l, t, t, 1 << 40))
+print(f"SQLite, a middling run's rank among {count} runs: {old:.2f} ms counting every better run, {new:.2f} ms from the day's counts")
 PY
 ranked_uploads SQLite
 
@@ -238,6 +254,11 @@ INSERT INTO day_scores SELECT date, score, COUNT(*) FROM runs WHERE date = '$tod
     GROUP BY date, score;
 ANALYZE;
 SQL
+    pg_time() { psql -tA "$URL" -c '\timing on' -c "$1" -c "$1" | sed -n 's/^Time: \([0-9.]*\) ms.*/\1/p' | tail -1; }
+    tie="level > 6 OR (level = 6 AND played_seconds < 450)"
+    old=$(pg_time "SELECT COUNT(*) FROM runs WHERE date = '$today' AND ranked AND NOT hidden AND (score > 20000 OR (score = 20000 AND ($tie)))")
+    new=$(pg_time "SELECT (SELECT COALESCE(SUM(runs), 0) FROM day_scores WHERE date = '$today' AND score > 20000) + (SELECT COUNT(*) FROM runs WHERE date = '$today' AND ranked AND NOT hidden AND score = 20000 AND ($tie))")
+    echo "PostgreSQL, a middling run's rank among $MILLION runs: $old ms counting every better run, $new ms from the day's counts"
     ranked_uploads PostgreSQL --database "$URL"
 fi
 
