@@ -102,20 +102,65 @@ TEST_P(ServerTest, EveryAnsweredUploadIsKeptWhenTheServerIsKilledMidLoad) {
     for (const auto& entry : board.body["entries"]) EXPECT_EQ(probe.get(entry["recording"]).text, run);
 }
 
-// SIGTERM stops taking connections but answers the request in flight, then exits cleanly.
-TEST_P(ServerTest, SigtermLetsTheRequestInFlightFinish) {
-    start();
-    ApiClient ann = player("Ann");
-    const Reply ticket = ann.ticket();
-    // A recording that takes the replay a while: the request is still being checked at SIGTERM.
-    const std::string slow = deflate_bomb(120u << 20);
-    Reply reply;
-    std::thread upload([&] { reply = ann.upload(ticket.body["ticket"], slow); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+// Uploads waiting for their replay hold no thread: with one of each, the rest of the API answers
+// while a queue of slow replays is checked one at a time.
+TEST_P(ServerTest, UploadsWaitingForTheirReplayLeaveTheServerFree) {
+    start({"--rate", "0", "--time-slack", "86400", "--threads", "1", "--checks", "1"});
+    constexpr int UPLOADS = 48;
+    std::vector<ApiClient> players;
+    std::vector<std::string> tickets;
+    for (int i = 0; i < UPLOADS; ++i) {
+        players.push_back(player("Up" + std::to_string(i)));
+        tickets.push_back(players.back().ticket().body["ticket"]);
+    }
+    const std::string& run = walked_game(day_seed_from(players[0].ticket()));
+    std::vector<Reply> replies(UPLOADS);
+    std::atomic<int> answered = 0;
+    std::vector<std::thread> uploads;
+    for (int i = 0; i < UPLOADS; ++i) {
+        uploads.emplace_back([&, i] {
+            replies[i] = players[i].upload(tickets[i], run);
+            ++answered;
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ApiClient probe{server->port(), ""};
+    EXPECT_EQ(probe.get("/api/board").status, 200);
+    EXPECT_EQ(probe.new_player("Probe").status, 201);
+    EXPECT_EQ(probe.ticket().status, 201);
+    EXPECT_LT(answered.load(), UPLOADS) << "the replays were over before the probe: it showed nothing";
+    for (auto& upload : uploads) upload.join();
+    for (const Reply& reply : replies) EXPECT_EQ(reply.status, 201) << reply.text;
+}
+
+// SIGTERM stops taking connections but answers every request in flight, uploads still waiting in
+// the replay queue included, then exits cleanly.
+TEST_P(ServerTest, SigtermLetsTheRequestsInFlightFinish) {
+    start({"--rate", "0", "--time-slack", "86400", "--checks", "1"});
+    constexpr int UPLOADS = 16;
+    std::vector<ApiClient> players;
+    std::vector<std::string> tickets;
+    for (int i = 0; i < UPLOADS; ++i) {
+        players.push_back(player("Up" + std::to_string(i)));
+        tickets.push_back(players.back().ticket().body["ticket"]);
+    }
+    const std::string& run = walked_game(day_seed_from(players[0].ticket()));
+    std::vector<Reply> replies(UPLOADS);
+    std::vector<std::thread> uploads;
+    for (int i = 0; i < UPLOADS; ++i) uploads.emplace_back([&, i] { replies[i] = players[i].upload(tickets[i], run); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const int status = server->stop(SIGTERM);
-    upload.join();
-    EXPECT_EQ(reply.status, 422) << reply.text;
+    for (auto& upload : uploads) upload.join();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // Each upload either was answered 201 or had not reached the server before it stopped listening.
+    int answered = 0;
+    for (const Reply& reply : replies) {
+        if (reply.status != 0) {
+            EXPECT_EQ(reply.status, 201) << reply.text;
+        }
+        answered += reply.status == 201;
+    }
+    EXPECT_GT(answered, 0);
 }
 
 }  // namespace
