@@ -25,8 +25,9 @@ using nlohmann::json;
 // Uploads for a day are taken this long after it closes: a game begun before midnight may end after.
 constexpr int64_t TICKET_GRACE_SECONDS = 6 * 3600;
 constexpr int BOARD_SIZE = 100;
-// Uploads waiting for a replay past this are told to come back: each holds its recording in memory.
+// Uploads waiting for a replay past these are told to come back: each holds its recording in memory.
 constexpr std::size_t CHECK_WAITING_LIMIT = 2000;
+constexpr std::size_t CHECK_WAITING_BYTES = 256u << 20;
 
 int64_t unix_now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -43,7 +44,7 @@ struct Api {
     RateLimit uploads_by_address{options.rate_per_minute};
     RateLimit uploads_by_player{options.rate_per_minute};
     BoardCache boards;
-    CheckQueue checks{options.check, CHECK_WAITING_LIMIT};
+    CheckQueue checks{options.check, CHECK_WAITING_LIMIT, CHECK_WAITING_BYTES};
     StaticFiles page_files{options.web_folder};
     // Routes that wait for the store run here, never on a connection's thread.
     boost::asio::thread_pool store_work{static_cast<std::size_t>(options.threads)};

@@ -13,8 +13,9 @@
 
 class CheckQueue {
 public:
-    // `waiting_limit` uploads may wait; more are refused rather than kept without bound.
-    CheckQueue(const CheckLimits& limits, std::size_t waiting_limit);
+    // Up to `waiting_limit` uploads holding `waiting_bytes` in all may wait; more are refused rather
+    // than kept without bound.
+    CheckQueue(const CheckLimits& limits, std::size_t waiting_limit, std::size_t waiting_bytes);
     // Checks what waits, then stops the threads.
     ~CheckQueue();
     CheckQueue(const CheckQueue&) = delete;
@@ -33,6 +34,8 @@ private:
 
     CheckLimits limits_;
     std::size_t waiting_limit_;
+    std::size_t waiting_bytes_limit_;
+    std::size_t waiting_bytes_ = 0;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<Waiting> waiting_;
