@@ -102,59 +102,64 @@ TEST_P(ServerTest, EveryAnsweredUploadIsKeptWhenTheServerIsKilledMidLoad) {
     for (const auto& entry : board.body["entries"]) EXPECT_EQ(probe.get(entry["recording"]).text, run);
 }
 
+// New players' ranked runs, the same walked game, all uploaded at once; the replies fill in as
+// the server answers them.
+struct UploadsAtOnce {
+    UploadsAtOnce(int port, int count) : replies(count) {
+        std::vector<ApiClient> players;
+        std::vector<std::string> tickets;
+        for (int i = 0; i < count; ++i) {
+            players.push_back({port, ""});
+            players.back().new_player("Up" + std::to_string(i));
+            tickets.push_back(players.back().ticket().body["ticket"]);
+        }
+        const std::string& run = walked_game(std::stoull(players[0].ticket().body["seed"].get<std::string>()));
+        for (int i = 0; i < count; ++i) {
+            threads.emplace_back([this, i, client = players[i], ticket = tickets[i], &run] {
+                replies[i] = client.upload(ticket, run);
+                ++answered;
+            });
+        }
+    }
+    ~UploadsAtOnce() { join(); }
+    void join() {
+        for (auto& thread : threads)
+            if (thread.joinable()) thread.join();
+    }
+
+    std::vector<Reply> replies;
+    std::atomic<int> answered = 0;
+    std::vector<std::thread> threads;
+};
+
 // Uploads waiting for their replay hold no thread: with one of each, the rest of the API answers
-// while a queue of slow replays is checked one at a time.
+// while a queue of replays is checked one at a time.
 TEST_P(ServerTest, UploadsWaitingForTheirReplayLeaveTheServerFree) {
     start({"--rate", "0", "--time-slack", "86400", "--threads", "1", "--checks", "1"});
     constexpr int UPLOADS = 48;
-    std::vector<ApiClient> players;
-    std::vector<std::string> tickets;
-    for (int i = 0; i < UPLOADS; ++i) {
-        players.push_back(player("Up" + std::to_string(i)));
-        tickets.push_back(players.back().ticket().body["ticket"]);
-    }
-    const std::string& run = walked_game(day_seed_from(players[0].ticket()));
-    std::vector<Reply> replies(UPLOADS);
-    std::atomic<int> answered = 0;
-    std::vector<std::thread> uploads;
-    for (int i = 0; i < UPLOADS; ++i) {
-        uploads.emplace_back([&, i] {
-            replies[i] = players[i].upload(tickets[i], run);
-            ++answered;
-        });
-    }
+    UploadsAtOnce uploads(server->port(), UPLOADS);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ApiClient probe{server->port(), ""};
     EXPECT_EQ(probe.get("/api/board").status, 200);
     EXPECT_EQ(probe.new_player("Probe").status, 201);
     EXPECT_EQ(probe.ticket().status, 201);
-    EXPECT_LT(answered.load(), UPLOADS) << "the replays were over before the probe: it showed nothing";
-    for (auto& upload : uploads) upload.join();
-    for (const Reply& reply : replies) EXPECT_EQ(reply.status, 201) << reply.text;
+    EXPECT_LT(uploads.answered.load(), UPLOADS) << "the replays were over before the probe: it showed nothing";
+    uploads.join();
+    for (const Reply& reply : uploads.replies) EXPECT_EQ(reply.status, 201) << reply.text;
 }
 
 // SIGTERM stops taking connections but answers every request in flight, uploads still waiting in
 // the replay queue included, then exits cleanly.
 TEST_P(ServerTest, SigtermLetsTheRequestsInFlightFinish) {
     start({"--rate", "0", "--time-slack", "86400", "--checks", "1"});
-    constexpr int UPLOADS = 16;
-    std::vector<ApiClient> players;
-    std::vector<std::string> tickets;
-    for (int i = 0; i < UPLOADS; ++i) {
-        players.push_back(player("Up" + std::to_string(i)));
-        tickets.push_back(players.back().ticket().body["ticket"]);
-    }
-    const std::string& run = walked_game(day_seed_from(players[0].ticket()));
-    std::vector<Reply> replies(UPLOADS);
-    std::vector<std::thread> uploads;
-    for (int i = 0; i < UPLOADS; ++i) uploads.emplace_back([&, i] { replies[i] = players[i].upload(tickets[i], run); });
+    UploadsAtOnce uploads(server->port(), 16);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const int status = server->stop(SIGTERM);
-    for (auto& upload : uploads) upload.join();
+    uploads.join();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     // Each upload either was answered 201 or had not reached the server before it stopped listening.
     int answered = 0;
-    for (const Reply& reply : replies) {
+    for (const Reply& reply : uploads.replies) {
         if (reply.status != 0) {
             EXPECT_EQ(reply.status, 201) << reply.text;
         }
