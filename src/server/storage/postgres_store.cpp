@@ -171,6 +171,14 @@ public:
         if (work.exec_params("UPDATE tickets SET used = TRUE WHERE id = $1 AND NOT used", run.ticket_id)
                 .affected_rows() != 1)
             return RunStored::ticket_used;
+        // The count's row is locked until the commit, and taken before the run gets its id: uploads
+        // of the same score are kept one after another in id order, each seeing those before it.
+        // Uploads of other scores do not wait; two of them at once may each be ranked without the other.
+        if (run.ranked)
+            work.exec_params(
+                "INSERT INTO day_scores (date, score, runs) VALUES ($1, $2, 1)"
+                " ON CONFLICT (date, score) DO UPDATE SET runs = day_scores.runs + 1",
+                run.date, int64_t{run.score});
         const pqxx::binarystring bytes(run.recording.data(), run.recording.size());
         run_id = work.exec_params1(
                          "INSERT INTO runs (ticket_id, player_id, date, ranked, score, level, played_seconds,"
@@ -180,12 +188,6 @@ public:
                      .as<int64_t>();
         rank = 0;
         if (run.ranked) {
-            // The count's row is locked until the commit: only uploads of the same score wait, and
-            // each of them sees those before it when ranked.
-            work.exec_params(
-                "INSERT INTO day_scores (date, score, runs) VALUES ($1, $2, 1)"
-                " ON CONFLICT (date, score) DO UPDATE SET runs = day_scores.runs + 1",
-                run.date, int64_t{run.score});
             rank =
                 work.exec_params1(
                         "SELECT (SELECT COALESCE(SUM(runs), 0) FROM day_scores WHERE date = $1 AND score > $2) +"
