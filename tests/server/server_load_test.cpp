@@ -152,8 +152,10 @@ TEST_P(ServerTest, UploadsWaitingForTheirReplayLeaveTheServerFree) {
 // the replay queue included, then exits cleanly.
 TEST_P(ServerTest, SigtermLetsTheRequestsInFlightFinish) {
     start({"--rate", "0", "--time-slack", "86400", "--checks", "1"});
-    UploadsAtOnce uploads(server->port(), 16);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Enough replays, one at a time, that some still wait when the signal comes, and long enough
+    // before it that some requests are whole: a request not yet read is not in flight.
+    UploadsAtOnce uploads(server->port(), 48);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const int status = server->stop(SIGTERM);
     uploads.join();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
