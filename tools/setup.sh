@@ -22,10 +22,10 @@ KELVARAN_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev
 KELVARAN_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format-14 xvfb xauth openbox
     xdotool xclip x11-apps x11-utils imagemagick desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin dpkg-dev debhelper lintian appstream man-db devscripts)
 
-# kelvaran-server: HTTP (Boost.Beast, which debian/control names beside cpp-httplib), SQLite,
-# PostgreSQL (and the server its tests start), crypto; its bench's load generator and the nginx it
-# compares with; systemd-analyze for its unit.
-KELVARAN_SERVER_PACKAGES=(libcpp-httplib-dev libboost1.81-dev libsqlite3-dev libpqxx-dev libpq-dev libssl-dev postgresql-15 wrk
+# kelvaran-server: HTTP (Boost.Beast), compression (brotli, zlib), SQLite, PostgreSQL (and the
+# server its tests start), crypto; its bench's load generator and the nginx it compares with;
+# systemd-analyze for its unit.
+KELVARAN_SERVER_PACKAGES=(libboost1.81-dev libbrotli-dev zlib1g-dev libsqlite3-dev libpqxx-dev libpq-dev libssl-dev postgresql-15 wrk
     nginx-light systemd curl)
 
 # The browser page: Debian's emscripten, and node to serve it; terser minifies the page's scripts;

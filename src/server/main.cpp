@@ -1,7 +1,5 @@
 // kelvaran-server: the page, the daily maze's API and its boards in one process.
-#include <httplib.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -13,6 +11,7 @@
 #include "base/version.h"
 #include "daily/daily_seed.h"
 #include "http/api.h"
+#include "http/http_server.h"
 #include "server_clock.h"
 #include "server_options.h"
 #include "storage/store.h"
@@ -95,34 +94,14 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 
-    httplib::Server server;
-    const int threads = options.threads;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    // A slow client is dropped when it sends nothing for this long, and idle connections close.
-    server.set_read_timeout(5, 0);
-    server.set_write_timeout(5, 0);
-    server.set_keep_alive_timeout(5);
-    server.set_keep_alive_max_count(1000);
-    // Headers and body go out as two writes: without this, Nagle holds the body for the ACK.
-    server.set_tcp_nodelay(true);
-    install_routes(server, *store, *secret, options);
-    // The library listens with a backlog of 5, which drops connections when many players arrive at
-    // once; a second listen() on the same socket raises it.
-    int listening = -1;
-    server.set_socket_options([&listening](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        listening = sock;
-    });
-    int port = options.port;
-    if (port == 0) {
-        port = server.bind_to_any_port(options.host);
-        if (port < 0) return fail("cannot listen on " + options.host);
-    } else if (!server.bind_to_port(options.host, port)) {
-        return fail("cannot listen on " + options.host + ":" + std::to_string(port));
-    }
-    if (listening >= 0) ::listen(listening, SOMAXCONN);
-    std::printf("kelvaran-server: listening on http://%s:%d/\n", options.host.c_str(), port);
+    TrustedProxies proxies;
+    for (const std::string& cidr : options.trusted_proxies)
+        if (!proxies.add(cidr, error)) return fail(error);
+    HttpLimits limits;
+    limits.connections_per_address = options.connections_per_address;
+    HttpServer server(make_routes(*store, *secret, options), limits, std::move(proxies));
+    if (!server.listen(options.host, options.port, error)) return fail(error);
+    std::printf("kelvaran-server: listening on http://%s:%d/\n", options.host.c_str(), server.port());
     std::fflush(stdout);
     std::thread stopper([&server, stopping] {
         int signal_number = 0;
@@ -130,7 +109,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kelvaran-server: stopping: finishing the requests in flight\n");
         server.stop();
     });
-    server.listen_after_bind();
+    server.run(options.threads);
     stopper.join();
     return 0;
 }

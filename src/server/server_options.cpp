@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "http/trusted_proxies.h"
+
 namespace {
 
 template <class Number>
@@ -95,6 +97,14 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
         } else if (arg == "--threads") {
             if (!value(text)) return false;
             if (!number_in(text, 1, 1024, out.threads)) return error = "--threads needs 1 to 1024", false;
+        } else if (arg == "--connections-per-address") {
+            if (!value(text)) return false;
+            if (!number_in(text, 1, 1000000, out.connections_per_address))
+                return error = "--connections-per-address needs 1 to 1000000", false;
+        } else if (arg == "--trust-proxy") {
+            if (!value(text)) return false;
+            if (TrustedProxies check; !check.add(text, error)) return false;
+            out.trusted_proxies.push_back(text);
         } else if (arg == "--checks") {
             if (!value(text)) return false;
             if (!number_in(text, 1, 1024, out.check.children_at_once)) return error = "--checks needs 1 to 1024", false;
@@ -133,7 +143,11 @@ std::string server_help_text() {
            "  --rate N            requests a minute per address and per player, for each of\n"
            "                      players, tickets and uploads (30; 0 for no limit)\n"
            "  --time-slack S      seconds a run's play time may exceed the time since its ticket (30)\n"
-           "  --threads N         connections served at once (64)\n"
+           "  --threads N         threads answering requests (16); connections cost no thread\n"
+           "  --connections-per-address N\n"
+           "                      connections one address may hold open (256)\n"
+           "  --trust-proxy CIDR  believe X-Forwarded-For from these proxies (repeatable), and\n"
+           "                      do not cap their connections\n"
            "  --checks N          replays checked at once (2)\n"
            "  --replay-cpu S      replay CPU seconds an hour for each player (60; 0 for no limit)\n"
            "  --replay-cpu-address S\n"

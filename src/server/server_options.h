@@ -16,7 +16,9 @@ struct ServerOptions {
     int64_t hide_run = 0;  // --hide: takes the run off the boards and exits
     double rate_per_minute = 30;
     double time_slack_seconds = 30;
-    int threads = 64;
+    int threads = 16;
+    int connections_per_address = 256;
+    std::vector<std::string> trusted_proxies;  // CIDR blocks whose X-Forwarded-For is believed
     CheckLimits check;
     ReplayBudget replay_budget;
     int64_t players_per_address = 20;  // new players a day from one address; 0 for no limit

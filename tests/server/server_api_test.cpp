@@ -56,7 +56,7 @@ TEST_P(ServerTest, ARankedRunReachesBothBoardsAndAPracticeRunNeither) {
     EXPECT_EQ(ann.get("/api/board").body, board.body);
     EXPECT_EQ(ann.get(replay).text, run);
     // The type a desktop knows recordings by: a browser hands the download to the game.
-    EXPECT_EQ(ann.get(replay).content_type, "application/x-kelvaran-recording");
+    EXPECT_EQ(ann.get(replay).header("content-type"), "application/x-kelvaran-recording");
 
     for (const std::string& page : {std::string("/board"), "/board/" + date}) {
         const Reply html = ann.get(page);
@@ -275,6 +275,24 @@ TEST_P(ServerTest, HideTakesARunOffTheBoardsWithoutDeletingIt) {
     EXPECT_EQ(ann.get("/board").text.find(">Ann<"), std::string::npos);
     EXPECT_EQ(ann.get(run.body["replay"]).status, 404);
     EXPECT_EQ(ann.upload(ticket.body["ticket"], walked_game(ticket)).status, 409);
+    // A hidden run no longer counts ahead of anyone: the next player's run ranks first.
+    ApiClient bob = player("Bob");
+    const Reply bobs_ticket = bob.ticket();
+    const Reply bobs = bob.upload(bobs_ticket.body["ticket"], walked_game(bobs_ticket));
+    ASSERT_EQ(bobs.status, 201) << bobs.text;
+    EXPECT_EQ(bobs.body["rank"], 1);
+    // Hiding twice changes nothing more.
+    EXPECT_EQ(run_server_command(with_store({"--data", (data / "state").string(), "--hide", number}), output), 0);
+    ApiClient cy = player("Cy");
+    const Reply cys_ticket = cy.ticket();
+    const Reply cys = cy.upload(cys_ticket.body["ticket"], walked_game(cys_ticket));
+    ASSERT_EQ(cys.status, 201) << cys.text;
+    // Ann's run counts for nobody, once: Cy is first or second, as Cy's score stands against Bob's.
+    const int bob_score = bobs.body["score"], cy_score = cys.body["score"], cy_rank = cys.body["rank"];
+    if (bob_score != cy_score)
+        EXPECT_EQ(cy_rank, bob_score > cy_score ? 2 : 1);
+    else
+        EXPECT_TRUE(cy_rank == 1 || cy_rank == 2) << cy_rank;
 }
 
 }  // namespace

@@ -31,9 +31,9 @@ struct Upload {
 
 // Every player makes a name and takes a ticket; each plays the ticket's game (one after another:
 // the game runs one at a time in a process).
-std::vector<Entrant> entrants(int port, bool walk) {
+std::vector<Entrant> entrants(int port, bool walk, int count = CLIENTS) {
     std::vector<Entrant> all;
-    for (int i = 0; i < CLIENTS; ++i) {
+    for (int i = 0; i < count; ++i) {
         Entrant e{{port, ""}, "", ""};
         // Built in two steps: GCC 12 warns falsely on "P" + std::to_string(i).
         std::string name = "P";
@@ -139,20 +139,67 @@ TEST_P(ServerTest, EveryAnsweredUploadIsKeptWhenTheServerIsKilledMidLoad) {
     }
 }
 
-// SIGTERM stops taking connections but answers the request in flight, then exits cleanly.
-TEST_P(ServerTest, SigtermLetsTheRequestInFlightFinish) {
-    start();
-    ApiClient ann = player("Ann");
-    const Reply ticket = ann.ticket();
-    // A recording that takes the replay a while: the request is still being checked at SIGTERM.
-    const std::string slow = deflate_bomb(120u << 20);
-    Reply reply;
-    std::thread upload([&] { reply = ann.upload(ticket.body["ticket"], slow); });
+// New players' ranked runs, each played on its own ticket, all uploaded at once; the replies fill
+// in as the server answers them.
+struct UploadsAtOnce {
+    UploadsAtOnce(int port, int count) : replies(count) {
+        for (Entrant& e : entrants(port, false, count)) {
+            const std::size_t i = threads.size();
+            threads.emplace_back([this, i, e = std::move(e)] {
+                replies[i] = e.client.upload(e.ticket, e.run);
+                ++answered;
+            });
+        }
+    }
+    ~UploadsAtOnce() { join(); }
+    void join() {
+        for (auto& thread : threads)
+            if (thread.joinable()) thread.join();
+    }
+
+    std::vector<Reply> replies;
+    std::atomic<int> answered = 0;
+    std::vector<std::thread> threads;
+};
+
+// Uploads waiting for their replay hold no thread: with one of each, the rest of the API answers
+// while a queue of replays is checked one at a time.
+TEST_P(ServerTest, UploadsWaitingForTheirReplayLeaveTheServerFree) {
+    std::vector<std::string> options = load_options("1");
+    options.insert(options.end(), {"--threads", "1"});
+    start(options);
+    constexpr int UPLOADS = 48;
+    UploadsAtOnce uploads(server->port(), UPLOADS);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ApiClient probe{server->port(), ""};
+    EXPECT_EQ(probe.get("/api/board").status, 200);
+    EXPECT_EQ(probe.new_player("Probe").status, 201);
+    EXPECT_EQ(probe.ticket().status, 201);
+    EXPECT_LT(uploads.answered.load(), UPLOADS) << "the replays were over before the probe: it showed nothing";
+    uploads.join();
+    for (const Reply& reply : uploads.replies) EXPECT_EQ(reply.status, 201) << reply.text;
+}
+
+// SIGTERM stops taking connections but answers every request in flight, uploads still waiting in
+// the replay queue included, then exits cleanly.
+TEST_P(ServerTest, SigtermLetsTheRequestsInFlightFinish) {
+    start(load_options("1"));
+    // Enough replays, one at a time, that some still wait when the signal comes, and long enough
+    // before it that some requests are whole: a request not yet read is not in flight.
+    UploadsAtOnce uploads(server->port(), 48);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const int status = server->stop(SIGTERM);
-    upload.join();
-    EXPECT_EQ(reply.status, 422) << reply.text;
+    uploads.join();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // Each upload either was answered 201 or had not reached the server before it stopped listening.
+    int answered = 0;
+    for (const Reply& reply : uploads.replies) {
+        if (reply.status != 0) {
+            EXPECT_EQ(reply.status, 201) << reply.text;
+        }
+        answered += reply.status == 201;
+    }
+    EXPECT_GT(answered, 0);
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -21,21 +25,6 @@ std::vector<char*> argv_of(std::vector<std::string>& args) {
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     return argv;
-}
-
-Reply reply_of(const httplib::Result& result) {
-    Reply reply;
-    if (!result) {
-        reply.text = "no answer: " + httplib::to_string(result.error());
-        return reply;
-    }
-    reply.status = result->status;
-    reply.text = result->body;
-    reply.body = nlohmann::json::parse(result->body, nullptr, false);
-    if (reply.body.is_discarded()) reply.body = nullptr;
-    reply.retry_after = result->get_header_value("Retry-After");
-    reply.content_type = result->get_header_value("Content-Type");
-    return reply;
 }
 
 }  // namespace
@@ -72,12 +61,6 @@ ServerProcess::ServerProcess(const std::filesystem::path& data, const std::vecto
 
 ServerProcess::~ServerProcess() {
     if (pid_ > 0) stop(SIGKILL);
-}
-
-httplib::Client ServerProcess::client() const {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(60, 0);
-    return client;
 }
 
 int ServerProcess::stop(int signal_number) {
@@ -142,12 +125,94 @@ std::string raw_exchange(int port, const std::string& bytes, int wait_seconds) {
     return answer;
 }
 
+RawConnection::RawConnection(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+RawConnection::~RawConnection() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RawConnection::send(const std::string& bytes) {
+    return fd_ >= 0 && ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+std::string RawConnection::receive(int wait_ms, const std::function<bool(const std::string&)>& enough) {
+    std::string answer;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    char buffer[4096];
+    while (fd_ >= 0 && !(enough && enough(answer))) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        pollfd wait{fd_, POLLIN, 0};
+        if (left <= 0 || ::poll(&wait, 1, static_cast<int>(left)) != 1) break;
+        const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    return answer;
+}
+
+bool RawConnection::closed_within(int wait_ms) {
+    pollfd wait{fd_, POLLIN, 0};
+    char byte;
+    return fd_ < 0 || (::poll(&wait, 1, wait_ms) == 1 && ::recv(fd_, &byte, 1, MSG_PEEK) <= 0);
+}
+
+Reply http_request(int port, const std::string& method, const std::string& target,
+                   const std::map<std::string, std::string>& headers, const std::string& body) {
+    namespace beast = boost::beast;
+    namespace http = beast::http;
+    Reply reply;
+    try {
+        boost::asio::io_context io;
+        beast::tcp_stream stream(io);
+        stream.expires_after(std::chrono::seconds(60));
+        stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
+                                                      static_cast<unsigned short>(port)));
+        http::request<http::string_body> request(http::string_to_verb(method), target, 11);
+        request.set(http::field::host, "127.0.0.1");
+        for (const auto& [name, value] : headers) request.set(name, value);
+        if (method == "POST") {
+            request.body() = body;
+            request.prepare_payload();
+        }
+        http::write(stream, request);
+        beast::flat_buffer buffer;
+        http::response_parser<http::string_body> parser;
+        parser.body_limit(64u << 20);
+        parser.skip(method == "HEAD");
+        http::read(stream, buffer, parser);
+        const auto& response = parser.get();
+        reply.status = response.result_int();
+        reply.text = response.body();
+        for (const auto& field : response) {
+            std::string name(field.name_string());
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            reply.headers[name] = std::string(field.value());
+        }
+        reply.retry_after = reply.header("retry-after");
+        reply.body = nlohmann::json::parse(reply.text, nullptr, false);
+        if (reply.body.is_discarded()) reply.body = nullptr;
+    } catch (const std::exception& e) {
+        reply.status = 0;
+        reply.text = std::string("no answer: ") + e.what();
+    }
+    return reply;
+}
+
 Reply ApiClient::post_json(const std::string& path, const std::string& body) const {
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(60, 0);
-    httplib::Headers headers;
+    std::map<std::string, std::string> headers = {{"Content-Type", "application/json"}};
     if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-    return reply_of(client.Post(path.c_str(), headers, body, "application/json"));
+    return http_request(port, "POST", path, headers, body);
 }
 
 Reply ApiClient::new_player(const std::string& name) {
@@ -159,17 +224,13 @@ Reply ApiClient::new_player(const std::string& name) {
 Reply ApiClient::ticket() const { return post_json("/api/daily/ticket", ""); }
 
 Reply ApiClient::upload(const std::string& ticket, const std::string& bytes) const {
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(60, 0);
-    httplib::Headers headers;
+    std::map<std::string, std::string> headers = {{"Content-Type", "application/octet-stream"}};
     if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-    return reply_of(client.Post(("/api/runs?ticket=" + ticket).c_str(), headers, bytes, "application/octet-stream"));
+    return http_request(port, "POST", "/api/runs?ticket=" + ticket, headers, bytes);
 }
 
 Reply ApiClient::get(const std::string& path) const {
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(60, 0);
-    httplib::Headers headers;
+    std::map<std::string, std::string> headers;
     if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-    return reply_of(client.Get(path.c_str(), headers));
+    return http_request(port, "GET", path, headers);
 }

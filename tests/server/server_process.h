@@ -1,9 +1,10 @@
 #pragma once
 // The real kelvaran-server as a child process on a loopback port, and a client that talks to it.
-#include <httplib.h>
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -17,7 +18,6 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int port() const { return port_; }
-    httplib::Client client() const;
     // Sends the signal and waits for the exit status (as waitpid gives it).
     int stop(int signal_number);
     // What the server wrote to stderr so far.
@@ -36,13 +36,41 @@ int run_server_command(const std::vector<std::string>& args, std::string& output
 // it or `wait_seconds` pass.
 std::string raw_exchange(int port, const std::string& bytes, int wait_seconds);
 
+// A connection driven by hand, for what a client library would tidy away.
+class RawConnection {
+public:
+    explicit RawConnection(int port);
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    // False once the server no longer takes bytes.
+    bool send(const std::string& bytes);
+    // What arrives within the time, until the server closes or `enough` says it has what it needs.
+    std::string receive(int wait_ms, const std::function<bool(const std::string&)>& enough = {});
+    // Whether the server closed the connection (it reads an end) within the time.
+    bool closed_within(int wait_ms);
+
+private:
+    int fd_ = -1;
+};
+
 struct Reply {
     int status = 0;
     nlohmann::json body;  // null when the body is not JSON
     std::string text;
     std::string retry_after;
-    std::string content_type;
+    std::map<std::string, std::string> headers;  // names lower-cased
+
+    std::string header(const std::string& lower_case_name) const {
+        const auto it = headers.find(lower_case_name);
+        return it == headers.end() ? std::string() : it->second;
+    }
 };
+
+// One request on a fresh connection, as a well-behaved client sends it.
+Reply http_request(int port, const std::string& method, const std::string& target,
+                   const std::map<std::string, std::string>& headers = {}, const std::string& body = "");
 
 // A player's side of the API.
 struct ApiClient {

@@ -1,5 +1,7 @@
 #include "http/api.h"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -7,14 +9,16 @@
 
 #include "daily/daily_seed.h"
 #include "http/board_cache.h"
+#include "http/encoded_body.h"
 #include "http/player_api.h"
 #include "http/rate_limit.h"
+#include "http/static_files.h"
 #include "pages/board_page.h"
 #include "players/player_names.h"
 #include "players/tokens.h"
 #include "server_clock.h"
+#include "verify/check_queue.h"
 #include "verify/replay_budget.h"
-#include "verify/replay_check.h"
 #include "verify/run_rules.h"
 
 namespace {
@@ -27,6 +31,9 @@ constexpr int BOARD_SIZE = 100;
 // Replays one ticket may have checked: enough for a flaky upload, too few to search with.
 constexpr int TICKET_CHECKS = 3;
 constexpr int64_t DAY_SECONDS = 86400;
+// Uploads waiting for a replay past these are told to come back: each holds its recording in memory.
+constexpr std::size_t CHECK_WAITING_LIMIT = 2000;
+constexpr std::size_t CHECK_WAITING_BYTES = 256u << 20;
 
 int64_t unix_now() { return server_now(); }
 
@@ -40,31 +47,35 @@ struct Api {
     RateLimit uploads_by_address{options.rate_per_minute};
     RateLimit uploads_by_player{options.rate_per_minute};
     BoardCache boards;
+    CheckQueue checks{options.check, CHECK_WAITING_LIMIT, CHECK_WAITING_BYTES};
+    StaticFiles page_files{options.web_folder};
+    // Routes that wait for the store run here, never on a connection's thread.
+    boost::asio::thread_pool store_work{static_cast<std::size_t>(options.threads)};
 };
 
-void send_json(httplib::Response& res, int status, const json& body) {
+void send_json(ServerResponse& res, int status, const json& body) {
     res.status = status;
     res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
-void log_refusal(const httplib::Request& req, int status, const std::string& why) {
+void log_refusal(const ServerRequest& req, int status, const std::string& why) {
     std::fprintf(stderr, "kelvaran-server: %s %s %s: %d %s\n", req.remote_addr.c_str(), req.method.c_str(),
                  req.path.c_str(), status, why.c_str());
 }
 
 // Every refusal says why, to the player and in the log.
-void refuse(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
+void refuse(const ServerRequest& req, ServerResponse& res, int status, const std::string& why) {
     log_refusal(req, status, why);
     send_json(res, status, {{"error", why}});
 }
 
-void send_answer(const httplib::Request& req, httplib::Response& res, const PlayerApiAnswer& answer) {
+void send_answer(const ServerRequest& req, ServerResponse& res, const PlayerApiAnswer& answer) {
     if (answer.status >= 400) log_refusal(req, answer.status, answer.why);
     res.status = answer.status;
     res.set_content(answer.body, answer.content_type);
 }
 
-bool within_rate(RateLimit& limit, const std::string& key, const httplib::Request& req, httplib::Response& res) {
+bool within_rate(RateLimit& limit, const std::string& key, const ServerRequest& req, ServerResponse& res) {
     int retry = 0;
     if (limit.take(key, retry)) return true;
     res.set_header("Retry-After", std::to_string(retry));
@@ -73,7 +84,7 @@ bool within_rate(RateLimit& limit, const std::string& key, const httplib::Reques
 }
 
 // The player the bearer token names; refuses with 401 otherwise.
-std::optional<Player> signed_in(Api& api, const httplib::Request& req, httplib::Response& res) {
+std::optional<Player> signed_in(Api& api, const ServerRequest& req, ServerResponse& res) {
     const std::string header = req.get_header_value("Authorization");
     const std::string prefix = "Bearer ";
     if (header.rfind(prefix, 0) != 0 || !is_hex(header.substr(prefix.size()), 32)) {
@@ -85,7 +96,7 @@ std::optional<Player> signed_in(Api& api, const httplib::Request& req, httplib::
     return player;
 }
 
-void create_player(Api& api, const httplib::Request& req, httplib::Response& res) {
+void create_player(Api& api, const ServerRequest& req, ServerResponse& res) {
     if (!within_rate(api.players_by_address, req.remote_addr, req, res)) return;
     const json body = json::parse(req.body, nullptr, false);
     if (body.is_discarded() || !body.is_object()) return refuse(req, res, 400, "the request is not a JSON object");
@@ -105,7 +116,7 @@ void create_player(Api& api, const httplib::Request& req, httplib::Response& res
     send_json(res, 201, {{"player", token}, {"name", player.name}});
 }
 
-void issue_ticket(Api& api, const httplib::Request& req, httplib::Response& res) {
+void issue_ticket(Api& api, const ServerRequest& req, ServerResponse& res) {
     if (!within_rate(api.tickets_by_address, req.remote_addr, req, res)) return;
     const auto player = signed_in(api, req, res);
     if (!player) return;
@@ -128,33 +139,51 @@ void issue_ticket(Api& api, const httplib::Request& req, httplib::Response& res)
                {"closes", rfc3339(day_closes(now))}});
 }
 
-void upload_run(Api& api, const httplib::Request& req, httplib::Response& res) {
-    if (!within_rate(api.uploads_by_address, req.remote_addr, req, res)) return;
+// What an upload that passed its first checks takes to its replay.
+struct UploadStart {
+    Player player;
+    Ticket ticket;
+    int64_t arrived = 0;  // a wait in the replay queue does not count as play time
+};
+
+// The checks an upload passes before its replay; nothing, with the refusal in `res`, when it fails one.
+std::optional<UploadStart> start_upload(Api& api, const ServerRequest& req, ServerResponse& res) {
+    if (!within_rate(api.uploads_by_address, req.remote_addr, req, res)) return std::nullopt;
     const auto player = signed_in(api, req, res);
-    if (!player) return;
-    if (!within_rate(api.uploads_by_player, std::to_string(player->id), req, res)) return;
+    if (!player) return std::nullopt;
+    if (!within_rate(api.uploads_by_player, std::to_string(player->id), req, res)) return std::nullopt;
     const std::string ticket_id = req.get_param_value("ticket");
-    if (!is_hex(ticket_id, 32)) return refuse(req, res, 400, "the upload needs ?ticket= with the ticket's id");
+    if (!is_hex(ticket_id, 32))
+        return refuse(req, res, 400, "the upload needs ?ticket= with the ticket's id"), std::nullopt;
     if (req.get_header_value("Content-Type") != "application/octet-stream")
-        return refuse(req, res, 400, "send the recording as application/octet-stream");
-    if (req.body.empty()) return refuse(req, res, 400, "the upload holds no recording");
+        return refuse(req, res, 400, "send the recording as application/octet-stream"), std::nullopt;
+    if (req.body.empty()) return refuse(req, res, 400, "the upload holds no recording"), std::nullopt;
     const auto ticket = api.store.find_ticket(ticket_id);
-    if (!ticket) return refuse(req, res, 404, "no such ticket");
-    if (ticket->player_id != player->id) return refuse(req, res, 403, "this ticket belongs to another player");
-    if (ticket->used) return refuse(req, res, 409, "this ticket has already been used for a run");
+    if (!ticket) return refuse(req, res, 404, "no such ticket"), std::nullopt;
+    if (ticket->player_id != player->id)
+        return refuse(req, res, 403, "this ticket belongs to another player"), std::nullopt;
+    if (ticket->used) return refuse(req, res, 409, "this ticket has already been used for a run"), std::nullopt;
     const int64_t now = unix_now();
     if (now > day_closes(ticket->issued_at) + TICKET_GRACE_SECONDS)
-        return refuse(req, res, 422, "this ticket's day is over");
-
+        return refuse(req, res, 422, "this ticket's day is over"), std::nullopt;
     if (auto spent = replay_budget_spent(api.store, api.options.replay_budget, player->id, req.remote_addr, now)) {
         res.set_header("Retry-After", std::to_string(spent->retry_after));
-        return refuse(req, res, 429, spent->why);
+        return refuse(req, res, 429, spent->why), std::nullopt;
     }
     if (!api.store.take_ticket_check(ticket->id, TICKET_CHECKS))
         return refuse(req, res, 409,
-                      "this ticket has had its " + std::to_string(TICKET_CHECKS) + " checks; take a new ticket");
+                      "this ticket has had its " + std::to_string(TICKET_CHECKS) + " checks; take a new ticket"),
+               std::nullopt;
+    return UploadStart{*player, *ticket, now};
+}
 
-    const ReplayVerdict verdict = check_in_child(req.body, api.options.check);
+// The rest of an upload, once its replay is over: the run kept and ranked, or refused.
+void finish_upload(Api& api, const ServerRequest& req, const UploadStart& start, const ReplayVerdict& verdict,
+                   ServerResponse& res) {
+    const Player* player = &start.player;
+    const Ticket* ticket = &start.ticket;
+    const int64_t now = start.arrived;
+
     charge_replay(api.store, api.options.replay_budget, player->id, req.remote_addr, verdict.cpu_milliseconds,
                   unix_now());
     if (!verdict.checked) return refuse(req, res, 422, verdict.trouble);
@@ -208,13 +237,21 @@ BoardViews board_views(Api& api, const std::string& date) {
                             {"recording", recording_path(e.run)}});
         json body = {{"date", date}, {"entries", list}};
         if (!seed.empty()) body["seed"] = seed;
-        return BoardViews{body.dump(-1, ' ', false, json::error_handler_t::replace),
-                          board_page(date, today, seed, entries)};
+        return BoardViews{
+            encode_body(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json", false),
+            encode_body(board_page(date, today, seed, entries), "text/html; charset=utf-8", false)};
     });
 }
 
+// A board still taking uploads changes: caches keep it briefly and may show it a little stale while
+// they fetch it again. Once the day's last upload is past it stays as it is (but for a --hide).
+std::string board_cache_control(const std::string& date) {
+    if (date < utc_date(unix_now() - TICKET_GRACE_SECONDS)) return "public, max-age=86400, immutable";
+    return "public, max-age=1, s-maxage=1, stale-while-revalidate=5";
+}
+
 // The date a board request names, today's when it names none; refuses with 400 otherwise.
-std::optional<std::string> board_date(const std::string& asked, const httplib::Request& req, httplib::Response& res) {
+std::optional<std::string> board_date(const std::string& asked, const ServerRequest& req, ServerResponse& res) {
     if (asked.empty()) return utc_date(unix_now());
     if (!valid_date(asked)) {
         refuse(req, res, 400, "a date is written YYYY-MM-DD");
@@ -223,98 +260,188 @@ std::optional<std::string> board_date(const std::string& asked, const httplib::R
     return asked;
 }
 
-// Bodies bigger than the route takes are refused from their Content-Length, before a byte is read.
-// A POST with neither length nor chunks has no body: the library would wait for one until its
-// timeout, so a ticket is answered here and anything else is told to send its length.
-httplib::Server::HandlerResponse before_the_body(Api& api, const httplib::Request& req, httplib::Response& res) {
-    if (req.method != "POST" && req.method != "PUT") return httplib::Server::HandlerResponse::Unhandled;
-    const std::size_t limit = req.path == "/api/runs" ? SERVER_RECORDING_LIMIT : SERVER_JSON_LIMIT;
-    const std::string length = req.get_header_value("Content-Length");
-    if (length.empty() && !req.has_header("Transfer-Encoding")) {
-        if (req.method == "POST" && req.path == "/api/daily/ticket")
-            issue_ticket(api, req, res);
-        else
-            refuse(req, res, 411, "the request must say its Content-Length");
-        return httplib::Server::HandlerResponse::Handled;
+std::size_t body_limit(const ServerRequest& req) {
+    return req.path == "/api/runs" ? SERVER_RECORDING_LIMIT : SERVER_JSON_LIMIT;
+}
+
+// A POST with neither length nor chunks has no body: a ticket needs none, anything else is told to
+// send its length.
+bool before_the_body(const ServerRequest& req, ServerResponse& res) {
+    if (req.method != "POST" || req.path == "/api/daily/ticket") return false;
+    if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding")) return false;
+    refuse(req, res, 411, "the request must say its Content-Length");
+    return true;
+}
+
+using SyncRoute = std::function<void(Api&, const ServerRequest&, ServerResponse&)>;
+
+struct Route {
+    std::string method;
+    std::string path;    // matched exactly, or else
+    std::regex pattern;  // matched in full
+    std::function<void(Api&, std::shared_ptr<ServerRequest>, Respond)> answer;
+};
+
+// A failing store answers 503 and says so in the log; what was kept stays kept.
+void store_failed(const ServerRequest& req, ServerResponse& res, const std::exception& error) {
+    std::fprintf(stderr, "kelvaran-server: %s %s: %s\n", req.method.c_str(), req.path.c_str(), error.what());
+    res = ServerResponse();
+    send_json(res, 503, {{"error", "the server cannot answer that right now; try again later"}});
+}
+
+// A route that answers before it returns.
+std::function<void(Api&, std::shared_ptr<ServerRequest>, Respond)> at_once(SyncRoute route) {
+    return [route](Api& api, std::shared_ptr<ServerRequest> req, Respond respond) {
+        ServerResponse res;
+        try {
+            route(api, *req, res);
+        } catch (const std::exception& error) {
+            store_failed(*req, res, error);
+        }
+        respond(std::move(res));
+    };
+}
+
+// A route that waits for the store: it runs on a worker, so the connections' threads never wait.
+std::function<void(Api&, std::shared_ptr<ServerRequest>, Respond)> on_worker(
+    std::function<void(Api&, std::shared_ptr<ServerRequest>, Respond)> route) {
+    return [route](Api& api, std::shared_ptr<ServerRequest> req, Respond respond) {
+        boost::asio::post(api.store_work, [route, &api, req, respond] { route(api, req, respond); });
+    };
+}
+
+// An upload waits for its replay in the queue, holding neither a thread nor anything of the
+// connection's but its socket; its answer goes out once the check is done.
+void upload_run(Api& api, std::shared_ptr<ServerRequest> req, Respond respond) {
+    ServerResponse res;
+    std::optional<UploadStart> start;
+    try {
+        start = start_upload(api, *req, res);
+    } catch (const std::exception& error) {
+        store_failed(*req, res, error);
     }
-    if (!length.empty() && (length.size() > 12 || length.find_first_not_of("0123456789") != std::string::npos ||
-                            std::stoull(length) > limit)) {
-        refuse(req, res, 413, "the request is larger than " + std::to_string(limit / 1024) + " KiB");
-        res.set_header("Connection", "close");
-        return httplib::Server::HandlerResponse::Handled;
+    if (!start) return respond(std::move(res));
+    const bool queued =
+        api.checks.submit(req->body, [&api, req, start = *start, respond](const ReplayVerdict& verdict) {
+            ServerResponse res;
+            try {
+                finish_upload(api, *req, start, verdict, res);
+            } catch (const std::exception& error) {
+                store_failed(*req, res, error);
+            }
+            respond(std::move(res));
+        });
+    if (queued) return;
+    res.set_header("Retry-After", "30");
+    refuse(*req, res, 503, "too many uploads are waiting for their check; try again in a minute");
+    respond(std::move(res));
+}
+
+std::vector<Route> routes() {
+    std::vector<Route> all;
+    all.push_back({"POST", "/api/players", {}, on_worker(at_once(create_player))});
+    all.push_back({"POST", "/api/daily/ticket", {}, on_worker(at_once(issue_ticket))});
+    all.push_back({"POST", "/api/runs", {}, on_worker(upload_run)});
+    all.push_back({"GET", "/api/daily", {}, at_once([](Api&, const ServerRequest&, ServerResponse& res) {
+                       const int64_t now = unix_now();
+                       send_json(res, 200, {{"date", utc_date(now)}, {"closes", rfc3339(day_closes(now))}});
+                       res.set_header("Cache-Control", "no-cache");
+                   })});
+    all.push_back({"GET", "/api/board", {}, at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
+                       const auto date = board_date(req.get_param_value("date"), req, res);
+                       if (!date) return;
+                       const auto board = board_views(api, *date).json;
+                       if (!req.has_param("me")) return answer_encoded(req, res, *board, board_cache_control(*date));
+                       // A player's own place is theirs alone: no shared cache keeps it.
+                       res.set_header("Cache-Control", "private, no-store");
+                       if (const auto player = signed_in(api, req, res))
+                           send_answer(req, res, board_with_me(api.store, *player, *date, *board->plain));
+                   })});
+    all.push_back(
+        {"GET", "/api/places", {}, on_worker(at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
+             res.set_header("Cache-Control", "private, no-store");
+             std::optional<Player> player;
+             if (req.has_header("Authorization") && !(player = signed_in(api, req, res))) return;
+             if (auto date = board_date(req.get_param_value("date"), req, res))
+                 send_answer(req, res, places_answer(api.store, player, *date, unix_now()));
+         }))});
+    all.push_back({"GET", "", std::regex(R"(/player/(\d{1,18}))"),
+                   on_worker(at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
+                       send_answer(req, res,
+                                   player_page_answer(api.store, std::stoll(req.matches[1].str()), unix_now()));
+                       res.set_header("Cache-Control", "public, max-age=60");
+                   }))});
+    all.push_back({"POST",
+                   "/api/players/code",
+                   {},
+                   on_worker(at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
+                       if (!within_rate(api.players_by_address, req.remote_addr, req, res)) return;
+                       if (const auto player = signed_in(api, req, res))
+                           send_answer(req, res, device_code_answer(api.store, *player, unix_now()));
+                   }))});
+    all.push_back({"POST",
+                   "/api/players/join",
+                   {},
+                   on_worker(at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
+                       if (within_rate(api.players_by_address, req.remote_addr, req, res))
+                           send_answer(req, res, join_answer(api.store, req.body, unix_now()));
+                   }))});
+    all.push_back({"POST",
+                   "/api/players/forget",
+                   {},
+                   on_worker(at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
+                       if (signed_in(api, req, res))
+                           send_answer(
+                               req, res,
+                               forget_answer(api.store, sha256_hex(req.get_header_value("Authorization").substr(7))));
+                   }))});
+    all.push_back({"GET", "", std::regex(R"(/api/runs/(\d{1,18})\.krec)"),
+                   on_worker(at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
+                       const auto bytes = api.store.recording(std::stoll(req.matches[1].str()));
+                       if (!bytes) {
+                           refuse(req, res, 404, "no such run");
+                           return res.set_header("Cache-Control", "no-store");
+                       }
+                       // A run may be hidden later: caches keep it for minutes, not a day.
+                       // The type a desktop knows recordings by, so a browser hands the download to the game.
+                       answer_encoded(req, res, *identity_body(*bytes, "application/x-kelvaran-recording"),
+                                      "public, max-age=300");
+                   }))});
+    all.push_back({"GET", "", std::regex(R"(/board(?:/([^/]{1,32}))?/?)"),
+                   at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
+                       if (auto date = board_date(req.matches[1].str(), req, res))
+                           answer_encoded(req, res, *board_views(api, *date).html, board_cache_control(*date));
+                       else
+                           res.set_content("<!DOCTYPE html><title>Kelvaran</title><p>A date is written YYYY-MM-DD.</p>",
+                                           "text/html; charset=utf-8");
+                   })});
+    return all;
+}
+
+void answer(Api& api, const std::vector<Route>& all, std::shared_ptr<ServerRequest> req, Respond respond) {
+    const std::string& method = req->method == "HEAD" ? std::string("GET") : req->method;
+    for (const Route& route : all) {
+        if (route.method != method) continue;
+        if (route.path.empty() ? !std::regex_match(req->path, req->matches, route.pattern) : route.path != req->path)
+            continue;
+        return route.answer(api, std::move(req), std::move(respond));
     }
-    return httplib::Server::HandlerResponse::Unhandled;
+    ServerResponse res;
+    if (method == "GET" && api.page_files.answer(*req, res)) return respond(std::move(res));
+    refuse(*req, res, 404, "there is nothing at " + req->path.substr(0, 100));
+    respond(std::move(res));
 }
 
 }  // namespace
 
-void install_routes(httplib::Server& server, Store& store, const std::string& secret, const ServerOptions& options) {
+HttpRoutes make_routes(Store& store, const std::string& secret, const ServerOptions& options) {
     auto api = std::make_shared<Api>(store, secret, options);
-    server.set_payload_max_length(SERVER_RECORDING_LIMIT);
-    server.set_pre_routing_handler(
-        [api](const httplib::Request& req, httplib::Response& res) { return before_the_body(*api, req, res); });
-    // A failing store answers 503 and says so in the log; what was kept stays kept.
-    server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
-        std::string what = "unknown";
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        std::fprintf(stderr, "kelvaran-server: %s %s: %s\n", req.method.c_str(), req.path.c_str(), what.c_str());
-        send_json(res, 503, {{"error", "the server cannot answer that right now; try again later"}});
-    });
-    server.Post("/api/players", [api](const auto& req, auto& res) { create_player(*api, req, res); });
-    server.Post("/api/daily/ticket", [api](const auto& req, auto& res) { issue_ticket(*api, req, res); });
-    server.Post("/api/runs", [api](const auto& req, auto& res) { upload_run(*api, req, res); });
-    server.Get("/api/daily", [](const auto&, auto& res) {
-        const int64_t now = unix_now();
-        send_json(res, 200, {{"date", utc_date(now)}, {"closes", rfc3339(day_closes(now))}});
-    });
-    server.Get("/api/board", [api](const httplib::Request& req, httplib::Response& res) {
-        const auto date = board_date(req.get_param_value("date"), req, res);
-        if (!date) return;
-        if (!req.has_param("me")) return res.set_content(board_views(*api, *date).json, "application/json");
-        if (const auto player = signed_in(*api, req, res))
-            send_answer(req, res, board_with_me(api->store, *player, *date, board_views(*api, *date).json));
-    });
-    server.Get("/api/places", [api](const httplib::Request& req, httplib::Response& res) {
-        std::optional<Player> player;
-        if (req.has_header("Authorization") && !(player = signed_in(*api, req, res))) return;
-        if (auto date = board_date(req.get_param_value("date"), req, res))
-            send_answer(req, res, places_answer(api->store, player, *date, unix_now()));
-    });
-    server.Get(R"(/player/(\d{1,18}))", [api](const httplib::Request& req, httplib::Response& res) {
-        send_answer(req, res, player_page_answer(api->store, std::stoll(req.matches[1].str()), unix_now()));
-    });
-    server.Post("/api/players/code", [api](const httplib::Request& req, httplib::Response& res) {
-        if (!within_rate(api->players_by_address, req.remote_addr, req, res)) return;
-        if (const auto player = signed_in(*api, req, res))
-            send_answer(req, res, device_code_answer(api->store, *player, unix_now()));
-    });
-    server.Post("/api/players/join", [api](const httplib::Request& req, httplib::Response& res) {
-        if (within_rate(api->players_by_address, req.remote_addr, req, res))
-            send_answer(req, res, join_answer(api->store, req.body, unix_now()));
-    });
-    server.Post("/api/players/forget", [api](const httplib::Request& req, httplib::Response& res) {
-        if (signed_in(*api, req, res))
-            send_answer(req, res,
-                        forget_answer(api->store, sha256_hex(req.get_header_value("Authorization").substr(7))));
-    });
-    server.Get(R"(/api/runs/(\d{1,18})\.krec)", [api](const httplib::Request& req, httplib::Response& res) {
-        const auto bytes = api->store.recording(std::stoll(req.matches[1].str()));
-        if (!bytes) return refuse(req, res, 404, "no such run");
-        res.set_header("Cache-Control", "public, max-age=86400");
-        // The type a desktop knows recordings by, so a browser hands the download to the game.
-        res.set_content(*bytes, "application/x-kelvaran-recording");
-    });
-    server.Get(R"(/board(?:/([^/]{1,32}))?/?)", [api](const httplib::Request& req, httplib::Response& res) {
-        if (auto date = board_date(req.matches[1].str(), req, res))
-            res.set_content(board_views(*api, *date).html, "text/html; charset=utf-8");
-        else
-            res.set_content("<!DOCTYPE html><title>Kelvaran</title><p>A date is written YYYY-MM-DD.</p>",
-                            "text/html; charset=utf-8");
-    });
-    server.set_mount_point("/", options.web_folder);
+    auto all = std::make_shared<const std::vector<Route>>(routes());
+    HttpRoutes out;
+    out.handle = [api, all](std::shared_ptr<ServerRequest> req, Respond respond) {
+        answer(*api, *all, std::move(req), std::move(respond));
+    };
+    out.body_limit = body_limit;
+    out.before_body = before_the_body;
+    return out;
 }

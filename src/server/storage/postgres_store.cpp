@@ -38,6 +38,12 @@ const char* const MIGRATIONS[] = {
     " created_at BIGINT NOT NULL);"
     "CREATE TABLE device_codes (code_hash TEXT PRIMARY KEY, player_id BIGINT NOT NULL REFERENCES players(id),"
     " expires_at BIGINT NOT NULL, used BOOLEAN NOT NULL DEFAULT FALSE);",
+    // How many visible ranked runs each score of a day has: a rank sums the scores above instead of
+    // counting every better run, and uploads of other scores never wait for each other.
+    "CREATE TABLE day_scores (date TEXT NOT NULL, score BIGINT NOT NULL, runs BIGINT NOT NULL,"
+    " PRIMARY KEY (date, score));"
+    "INSERT INTO day_scores SELECT date, score, COUNT(*) FROM runs WHERE ranked AND NOT hidden"
+    " GROUP BY date, score;",
 };
 
 // An idle connection has nothing to read: when its socket is readable, the database has closed it
@@ -215,8 +221,14 @@ public:
         if (work.exec_params("UPDATE tickets SET used = TRUE WHERE id = $1 AND NOT used", run.ticket_id)
                 .affected_rows() != 1)
             return RunStored::ticket_used;
-        // Ranked runs of one day are kept one after another, so each sees those before it when ranked.
-        if (run.ranked) work.exec_params("SELECT pg_advisory_xact_lock(hashtext($1))", run.date);
+        // The count's row is locked until the commit, and taken before the run gets its id: uploads
+        // of the same score are kept one after another in id order, each seeing those before it.
+        // Uploads of other scores do not wait; two of them at once may each be ranked without the other.
+        if (run.ranked)
+            work.exec_params(
+                "INSERT INTO day_scores (date, score, runs) VALUES ($1, $2, 1)"
+                " ON CONFLICT (date, score) DO UPDATE SET runs = day_scores.runs + 1",
+                run.date, int64_t{run.score});
         const pqxx::binarystring bytes(run.recording.data(), run.recording.size());
         try {
             run_id = work.exec_params1(
@@ -233,13 +245,14 @@ public:
         }
         rank = 0;
         if (run.ranked) {
-            rank = work.exec_params1(
-                           "SELECT COUNT(*) FROM runs WHERE date = $1 AND ranked AND NOT hidden AND"
-                           " (score > $2 OR (score = $2 AND (level > $3 OR (level = $3 AND"
-                           " (played_seconds < $4 OR (played_seconds = $4 AND id < $5))))))",
-                           run.date, int64_t{run.score}, static_cast<int64_t>(run.level), run.played_seconds, run_id)[0]
-                       .as<int64_t>() +
-                   1;
+            rank =
+                work.exec_params1(
+                        "SELECT (SELECT COALESCE(SUM(runs), 0) FROM day_scores WHERE date = $1 AND score > $2) +"
+                        " (SELECT COUNT(*) FROM runs WHERE date = $1 AND ranked AND NOT hidden AND score = $2 AND"
+                        " (level > $3 OR (level = $3 AND (played_seconds < $4 OR (played_seconds = $4 AND id < $5)))))",
+                        run.date, int64_t{run.score}, static_cast<int64_t>(run.level), run.played_seconds, run_id)[0]
+                    .as<int64_t>() +
+                1;
         }
         work.commit();
         return RunStored::stored;
@@ -349,9 +362,17 @@ public:
     bool hide_run(int64_t run_id) override {
         auto lease = pool_.borrow();
         pqxx::work work(*lease);
-        const auto changed = work.exec_params("UPDATE runs SET hidden = TRUE WHERE id = $1", run_id).affected_rows();
+        // The run's old state, read as it is hidden, tells whether the day's counts held it.
+        const pqxx::result was = work.exec_params(
+            "UPDATE runs SET hidden = TRUE FROM (SELECT id, hidden FROM runs WHERE id = $1 FOR UPDATE) AS old"
+            " WHERE runs.id = old.id RETURNING runs.date, runs.score, runs.ranked, old.hidden",
+            run_id);
+        if (was.empty()) return false;
+        if (was[0][2].as<bool>() && !was[0][3].as<bool>())
+            work.exec_params("UPDATE day_scores SET runs = runs - 1 WHERE date = $1 AND score = $2",
+                             was[0][0].as<std::string>(), was[0][1].as<int64_t>());
         work.commit();
-        return changed == 1;
+        return true;
     }
 
     bool charge_budget(const std::string& key, std::int64_t cost, std::int64_t limit, std::int64_t window_seconds,

@@ -36,6 +36,12 @@ const char* const MIGRATIONS[] = {
     " created_at INTEGER NOT NULL);"
     "CREATE TABLE device_codes (code_hash TEXT PRIMARY KEY, player_id INTEGER NOT NULL REFERENCES players(id),"
     " expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0);",
+    // How many visible ranked runs each score of a day has: a rank sums the scores above instead of
+    // counting every better run.
+    "CREATE TABLE day_scores (date TEXT NOT NULL, score INTEGER NOT NULL, runs INTEGER NOT NULL,"
+    " PRIMARY KEY (date, score)) WITHOUT ROWID;"
+    "INSERT INTO day_scores SELECT date, score, COUNT(*) FROM runs WHERE ranked = 1 AND hidden = 0"
+    " GROUP BY date, score;",
 };
 
 class Statement {
@@ -225,20 +231,26 @@ public:
         run_id = sqlite3_last_insert_rowid(db_);
         rank = 0;
         if (run.ranked) {
-            Statement better(db_,
-                             "SELECT COUNT(*) FROM runs WHERE date = ? AND ranked = 1 AND hidden = 0 AND"
-                             " (score > ? OR (score = ? AND (level > ? OR (level = ? AND"
-                             " (played_seconds < ? OR (played_seconds = ? AND id < ?))))))");
-            better.bind(1, run.date)
+            Statement count(db_,
+                            "INSERT INTO day_scores (date, score, runs) VALUES (?, ?, 1)"
+                            " ON CONFLICT (date, score) DO UPDATE SET runs = runs + 1");
+            count.bind(1, run.date).bind(2, int64_t{run.score}).step();
+            // The runs of higher scores from the day's counts, then the few of the same score ahead.
+            Statement above(db_, "SELECT COALESCE(SUM(runs), 0) FROM day_scores WHERE date = ? AND score > ?");
+            above.bind(1, run.date).bind(2, int64_t{run.score}).step();
+            Statement tied(
+                db_,
+                "SELECT COUNT(*) FROM runs WHERE date = ? AND ranked = 1 AND hidden = 0 AND score = ?"
+                " AND (level > ? OR (level = ? AND (played_seconds < ? OR (played_seconds = ? AND id < ?))))");
+            tied.bind(1, run.date)
                 .bind(2, int64_t{run.score})
-                .bind(3, int64_t{run.score})
+                .bind(3, static_cast<int64_t>(run.level))
                 .bind(4, static_cast<int64_t>(run.level))
-                .bind(5, static_cast<int64_t>(run.level))
+                .bind(5, run.played_seconds)
                 .bind(6, run.played_seconds)
-                .bind(7, run.played_seconds)
-                .bind(8, run_id);
-            better.step();
-            rank = better.integer(0) + 1;
+                .bind(7, run_id)
+                .step();
+            rank = above.integer(0) + tied.integer(0) + 1;
         }
         transaction.commit();
         return RunStored::stored;
@@ -341,9 +353,18 @@ public:
 
     bool hide_run(int64_t run_id) override {
         std::lock_guard lock(mutex_);
+        Transaction transaction(db_);
+        Statement find(db_, "SELECT date, score, ranked, hidden FROM runs WHERE id = ?");
+        find.bind(1, run_id);
+        if (!find.step()) return false;
         Statement hide(db_, "UPDATE runs SET hidden = 1 WHERE id = ?");
         hide.bind(1, run_id).step();
-        return sqlite3_changes(db_) == 1;
+        if (find.integer(2) != 0 && find.integer(3) == 0) {
+            Statement count(db_, "UPDATE day_scores SET runs = runs - 1 WHERE date = ? AND score = ?");
+            count.bind(1, find.text(0)).bind(2, find.integer(1)).step();
+        }
+        transaction.commit();
+        return true;
     }
 
     bool charge_budget(const std::string& key, std::int64_t cost, std::int64_t limit, std::int64_t window_seconds,
