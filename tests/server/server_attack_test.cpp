@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <pqxx/pqxx>
@@ -142,6 +143,27 @@ TEST_P(ServerTest, TwoServersOnOneStoreCountOneBudget) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(made, LIMIT);
+}
+
+// The rate limit holds across servers on one store too: each process's own bucket would let a
+// client have the limit once from each.
+TEST_P(ServerTest, TwoServersOnOneStoreHoldAClientToOneRate) {
+    constexpr int RATE = 6, TRIES = 8;
+    const std::vector<std::string> options = {"--rate", std::to_string(RATE), "--players-per-address", "0"};
+    start(options);
+    ServerProcess second(data / "state", with_store(options));
+    // The store counts by the minute: start away from a minute's turn, so all the tries fall in one.
+    while (std::time(nullptr) % 60 > 50) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int made = 0;
+    for (int i = 0; i < 2 * TRIES; ++i) {
+        ApiClient client{i % 2 ? second.port() : server->port(), ""};
+        const Reply reply = client.new_player("Rated");
+        if (reply.status == 201)
+            ++made;
+        else
+            EXPECT_EQ(reply.status, 429) << reply.text;
+    }
+    EXPECT_EQ(made, RATE);
 }
 
 // The operator's mistakes stop the server at start, saying what to do, and lose nothing.

@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -41,11 +42,11 @@ struct Api {
     Store& store;
     std::string secret;
     const ServerOptions& options;
-    RateLimit players_by_address{options.rate_per_minute};
-    RateLimit tickets_by_address{options.rate_per_minute};
-    RateLimit tickets_by_player{options.rate_per_minute};
-    RateLimit uploads_by_address{options.rate_per_minute};
-    RateLimit uploads_by_player{options.rate_per_minute};
+    RateLimit players_by_address{"players_by_address", options.rate_per_minute};
+    RateLimit tickets_by_address{"tickets_by_address", options.rate_per_minute};
+    RateLimit tickets_by_player{"tickets_by_player", options.rate_per_minute};
+    RateLimit uploads_by_address{"uploads_by_address", options.rate_per_minute};
+    RateLimit uploads_by_player{"uploads_by_player", options.rate_per_minute};
     BoardCache boards;
     CheckQueue checks{options.check, CHECK_WAITING_LIMIT, CHECK_WAITING_BYTES};
     StaticFiles page_files{options.web_folder};
@@ -75,9 +76,17 @@ void send_answer(const ServerRequest& req, ServerResponse& res, const PlayerApiA
     res.set_content(answer.body, answer.content_type);
 }
 
-bool within_rate(RateLimit& limit, const std::string& key, const ServerRequest& req, ServerResponse& res) {
+// Each process keeps a bucket that refills steadily; the store counts the same requests by the
+// minute for every process on it, so servers behind one proxy hold a client to one limit.
+bool within_rate(Api& api, RateLimit& limit, const std::string& key, const ServerRequest& req, ServerResponse& res) {
     int retry = 0;
-    if (limit.take(key, retry)) return true;
+    if (limit.take(key, retry)) {
+        if (api.options.rate_per_minute <= 0) return true;
+        const int64_t now = unix_now();
+        const auto per_minute = static_cast<int64_t>(std::ceil(api.options.rate_per_minute));
+        if (api.store.charge_budget("rate:" + limit.name() + ":" + key, 1, per_minute, 60, now)) return true;
+        retry = static_cast<int>(60 - now % 60);
+    }
     res.set_header("Retry-After", std::to_string(retry));
     refuse(req, res, 429, "too many requests; try again in " + std::to_string(retry) + " seconds");
     return false;
@@ -97,7 +106,7 @@ std::optional<Player> signed_in(Api& api, const ServerRequest& req, ServerRespon
 }
 
 void create_player(Api& api, const ServerRequest& req, ServerResponse& res) {
-    if (!within_rate(api.players_by_address, req.remote_addr, req, res)) return;
+    if (!within_rate(api, api.players_by_address, req.remote_addr, req, res)) return;
     const json body = json::parse(req.body, nullptr, false);
     if (body.is_discarded() || !body.is_object()) return refuse(req, res, 400, "the request is not a JSON object");
     if (body.size() != 1 || !body.contains("name") || !body["name"].is_string())
@@ -117,10 +126,10 @@ void create_player(Api& api, const ServerRequest& req, ServerResponse& res) {
 }
 
 void issue_ticket(Api& api, const ServerRequest& req, ServerResponse& res) {
-    if (!within_rate(api.tickets_by_address, req.remote_addr, req, res)) return;
+    if (!within_rate(api, api.tickets_by_address, req.remote_addr, req, res)) return;
     const auto player = signed_in(api, req, res);
     if (!player) return;
-    if (!within_rate(api.tickets_by_player, std::to_string(player->id), req, res)) return;
+    if (!within_rate(api, api.tickets_by_player, std::to_string(player->id), req, res)) return;
     const int64_t now = unix_now();
     Ticket ticket;
     ticket.id = random_hex(16);
@@ -148,10 +157,10 @@ struct UploadStart {
 
 // The checks an upload passes before its replay; nothing, with the refusal in `res`, when it fails one.
 std::optional<UploadStart> start_upload(Api& api, const ServerRequest& req, ServerResponse& res) {
-    if (!within_rate(api.uploads_by_address, req.remote_addr, req, res)) return std::nullopt;
+    if (!within_rate(api, api.uploads_by_address, req.remote_addr, req, res)) return std::nullopt;
     const auto player = signed_in(api, req, res);
     if (!player) return std::nullopt;
-    if (!within_rate(api.uploads_by_player, std::to_string(player->id), req, res)) return std::nullopt;
+    if (!within_rate(api, api.uploads_by_player, std::to_string(player->id), req, res)) return std::nullopt;
     const std::string ticket_id = req.get_param_value("ticket");
     if (!is_hex(ticket_id, 32))
         return refuse(req, res, 400, "the upload needs ?ticket= with the ticket's id"), std::nullopt;
@@ -375,7 +384,7 @@ std::vector<Route> routes() {
                    "/api/players/code",
                    {},
                    on_worker(at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
-                       if (!within_rate(api.players_by_address, req.remote_addr, req, res)) return;
+                       if (!within_rate(api, api.players_by_address, req.remote_addr, req, res)) return;
                        if (const auto player = signed_in(api, req, res))
                            send_answer(req, res, device_code_answer(api.store, *player, unix_now()));
                    }))});
@@ -383,7 +392,7 @@ std::vector<Route> routes() {
                    "/api/players/join",
                    {},
                    on_worker(at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
-                       if (within_rate(api.players_by_address, req.remote_addr, req, res))
+                       if (within_rate(api, api.players_by_address, req.remote_addr, req, res))
                            send_answer(req, res, join_answer(api.store, req.body, unix_now()));
                    }))});
     all.push_back({"POST",

@@ -4,10 +4,13 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 class RateLimit {
 public:
-    explicit RateLimit(double per_minute) : per_minute_(per_minute) {}
+    RateLimit(std::string name, double per_minute) : name_(std::move(name)), per_minute_(per_minute) {}
+    // What the limit counts, for the store's shared count of the same requests.
+    const std::string& name() const { return name_; }
     // Takes one request from the key's bucket; false, with the seconds to wait, when it is empty.
     bool take(const std::string& key, int& retry_after_seconds);
 
@@ -16,6 +19,7 @@ private:
         double left;
         std::chrono::steady_clock::time_point at;
     };
+    std::string name_;
     double per_minute_;
     std::mutex mutex_;
     std::unordered_map<std::string, Bucket> buckets_;
