@@ -159,10 +159,14 @@ TEST_F(DailyGameTest, EachLevelsMazeComesFromTheDaySeedAndTheLevelAlone) {
     EXPECT_NE(maze_seen(), today);
 }
 
-// Enter through the screens; Esc held in the first attempt ends the game.
+// Enter through the screens; Esc held in the first attempt ends the game (Yes, when a daily game asks).
 void quit_in_the_first_attempt(HeadlessWait why) {
     const double now = headless_now();
     if (why == HeadlessWait::idle) return headless_set_held(SC_ESCAPE, true);
+    if (row_has(72, "Leave the")) {
+        headless_set_held(SC_ESCAPE, false);
+        return headless_press("y", now + 0.3);
+    }
     headless_press("\r", now + 0.3);
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "autopilot.h"
 #include "base/keys.h"
 #include "base/options.h"
 #include "base/settings.h"
@@ -47,7 +48,8 @@ public:
     explicit LoopbackServer(std::filesystem::path data) : data_(std::move(data)) {}
     ~LoopbackServer() { stop(); }
 
-    void start() {
+    // `limits`: the server's rate limit, none unless given.
+    void start(const std::vector<std::string>& limits = {"--rate", "0"}) {
         int out[2];
         ASSERT_EQ(::pipe(out), 0);
         const std::string listen = "127.0.0.1:" + std::to_string(port_);
@@ -56,8 +58,14 @@ public:
             ::dup2(out[1], STDOUT_FILENO);
             ::close(out[0]);
             // The tests' games run on a virtual clock: their play time says nothing of real time.
-            ::execl(KELVARAN_SERVER_BINARY, KELVARAN_SERVER_BINARY, "--listen", listen.c_str(), "--data", data_.c_str(),
-                    "--web", data_.c_str(), "--time-slack", "86400", "--rate", "0", static_cast<char*>(nullptr));
+            std::vector<std::string> args = {
+                KELVARAN_SERVER_BINARY, "--listen",     listen, "--data", data_.string(), "--web",
+                data_.string(),         "--time-slack", "86400"};
+            args.insert(args.end(), limits.begin(), limits.end());
+            std::vector<char*> argv;
+            for (std::string& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            ::execv(KELVARAN_SERVER_BINARY, argv.data());
             ::_exit(127);
         }
         ::close(out[1]);
@@ -96,25 +104,53 @@ private:
 
 bool row_has(int row, const char* text) { return screen_row(row).find(text) != std::string::npos; }
 
+// The rows' words joined by single spaces, so that a line wrapped on the screen reads whole.
+std::string screen_text(int first, int last) {
+    std::string text;
+    for (int row = first; row <= last; ++row) {
+        const std::string line = screen_row(row);
+        const std::size_t begin = line.find_first_not_of(' ');
+        if (begin == std::string::npos) continue;
+        text += line.substr(begin, line.find_last_not_of(' ') + 1 - begin) + " ";
+    }
+    return text + "| ";
+}
+
 // Plays a daily game as a player who never moves (the pellets end it) and presses Enter on every
-// screen; notes what the screens said. `at_game_over` runs once, as the game-over screen shows.
+// screen; notes what the screens said. `at_game_over` runs once, as the game-over screen shows;
+// `in_play` at each idle of the play loop, and may press keys.
 struct DailyScript {
-    std::string before, after, board_line;
+    std::string before, after, question, name_entry;
+    std::string answer = "n";  // to the question Esc asks
+    bool walk_first_level = false;
+    Autopilot pilot;
     uint32_t final_score = 0;
+    bool saw_game_over = false;
     std::function<void()> at_game_over;
+    std::function<void()> in_play;
 
     void operator()(HeadlessWait why) {
         const double now = headless_now();
-        if (why == HeadlessWait::idle) return;
-        if (row_has(30, "T H E   D A I L Y")) {
-            if (row_has(41, "Press Enter to start")) before = screen_row(37);
-            if (row_has(42, "Press Enter to continue")) {
-                after = screen_row(34) + "|" + screen_row(36);
-                board_line = screen_row(38);
-            }
+        if (why == HeadlessWait::idle) {
+            if (in_play) in_play();
+            if (walk_first_level) autopilot_on_idle(pilot);
+            return;
+        }
+        if (row_has(72, "Leave the")) {
+            question = screen_row(72);
+            headless_set_held(SC_ESCAPE, false);
+            return headless_press(answer, now + 0.2);
+        }
+        if (row_has(40, "Enter your name:")) name_entry = screen_row(40);
+        if (row_has(30, "T H E   D A I L Y") && row_has(42, "Enter to continue")) after += screen_text(34, 40);
+        if (row_has(2, "L E V E L   1") && row_has(40, "Press Enter to continue")) before = screen_row(42);
+        if (walk_first_level && (row_has(2, "L E V E L") || row_has(1, "Y O U   D I E D"))) {
+            autopilot_start(pilot);
+            pilot.walking = game.level == 1;
         }
         if (row_has(36, "FINAL SCORE")) {
             final_score = game.score;
+            saw_game_over = true;
             if (at_game_over) std::exchange(at_game_over, nullptr)();
         }
         headless_press("\r", now + 0.2);
@@ -147,14 +183,53 @@ protected:
         scores.reset();
     }
 
-    DailyScript play_daily(std::function<void()> at_game_over = nullptr) {
+    DailyScript play_daily(std::function<void()> at_game_over = nullptr, std::function<void()> in_play = nullptr,
+                           const char* answer = "n", bool walk_first_level = false) {
         headless_reset(static_cast<uint64_t>(++games) * 7919);
         DailyScript script;
+        script.answer = answer;
+        script.walk_first_level = walk_first_level;
         script.at_game_over = std::move(at_game_over);
+        script.in_play = std::move(in_play);
         headless_set_driver([&script](HeadlessWait why) { script(why); });
         start_up();
         daily_game();
         return script;
+    }
+
+    // The kept runs sent as at the next start; the screen's lines.
+    std::string send_kept() {
+        headless_reset(99);
+        std::string said;
+        headless_set_driver([&said](HeadlessWait why) {
+            if (why == HeadlessWait::idle) return;
+            said += screen_text(34, 72);
+            headless_press("\r", headless_now() + 0.2);
+        });
+        start_up();
+        kept_runs_screen();
+        return said;
+    }
+
+    // A daily game in a child process whose window is closed (exit, as the close button does) when
+    // `close_now` says so, at a wait of the game's.
+    void closed_daily(const std::function<bool(HeadlessWait)>& close_now) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            headless_reset(4711);
+            DailyScript script;
+            headless_set_driver([&](HeadlessWait why) {
+                if (close_now(why)) std::exit(0);
+                script(why);
+            });
+            start_up();
+            daily_game();
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 
     std::filesystem::path kept_dir() const { return scores->dir() / "daily-runs"; }
@@ -184,7 +259,7 @@ TEST_F(DailyServerTest, ADailyGameIsRankedWithTheScoreItShowedAndASecondOneIsPra
     const DailyScript first = play_daily();
     EXPECT_NE(first.before.find("your ranked run of the day"), std::string::npos) << first.before;
     EXPECT_NE(first.after.find("ranked number 1 on the day's board"), std::string::npos) << first.after;
-    EXPECT_NE(first.board_line.find(server->url() + "/board/"), std::string::npos) << first.board_line;
+    EXPECT_NE(first.after.find(server->url() + "/board/"), std::string::npos) << first.after;
     const nlohmann::json board = server->board(today());
     ASSERT_EQ(board["entries"].size(), 1u) << board.dump();
     EXPECT_EQ(board["entries"][0]["name"], "Tester");
@@ -206,9 +281,7 @@ TEST_F(DailyServerTest, ARunKeptWhileTheServerIsDownIsSentAtTheNextStartAndRanke
     ASSERT_EQ(kept(".json").size(), 1u);
 
     server->start();
-    ::testing::internal::CaptureStdout();
-    send_kept_runs();
-    const std::string said = ::testing::internal::GetCapturedStdout();
+    const std::string said = send_kept();
     EXPECT_NE(said.find("ranked number 1"), std::string::npos) << said;
     EXPECT_TRUE(kept(".krec").empty());
     EXPECT_TRUE(kept(".json").empty());
@@ -290,6 +363,148 @@ TEST_F(DailyServerTest, AWholeRunRecordingKeepsZerosForThePlayersTokenAndStillRe
     EXPECT_EQ(report.outcome, ReplayOutcome::as_recorded) << report.message;
 }
 
+// Nothing before the first level spends the day's ranked run: Esc on the start screen, a board
+// name left blank, the window closed on the start screen.
+TEST_F(DailyServerTest, LeavingBeforeTheFirstLevelLeavesTheRankedRunForLater) {
+    const auto esc_on = [](int row, const char* text) {
+        return [row, text](HeadlessWait why) {
+            if (why == HeadlessWait::idle) return;
+            headless_press(row_has(row, text) ? "\x1b" : "\r", headless_now() + 0.2);
+        };
+    };
+    headless_reset(5);
+    headless_set_driver(esc_on(41, "Press Enter to start"));
+    start_up();
+    daily_game();
+    DailyConfig config = load_daily_config();
+    config.board_name.clear();
+    ASSERT_TRUE(save_daily_config(config));
+    headless_reset(6);
+    headless_set_driver(esc_on(40, "no screen has this"));  // Enter on the name field left blank
+    start_up();
+    daily_game();
+    config.board_name = "Tester";
+    ASSERT_TRUE(save_daily_config(config));
+    closed_daily([](HeadlessWait why) { return why != HeadlessWait::idle && row_has(41, "Press Enter to start"); });
+    EXPECT_TRUE(kept(".json").empty()) << "no ticket was taken";
+
+    // Level 1 walked: a score that enters the high-score table.
+    const DailyScript played = play_daily(nullptr, nullptr, "n", true);
+    EXPECT_NE(played.before.find("your ranked run of the day"), std::string::npos) << played.before;
+    EXPECT_NE(played.after.find("ranked number 1"), std::string::npos) << played.after;
+    EXPECT_NE(played.name_entry.find("Tester"), std::string::npos)
+        << "the board name fills the table's entry: " << played.name_entry << " score " << played.final_score;
+}
+
+// Esc asks first: No plays on to the game's end, Yes ends it and sends it as it stands.
+TEST_F(DailyServerTest, EscInARankedGameAsksBeforeItEndsTheRun) {
+    for (const char* answer : {"n", "y"}) {
+        SCOPED_TRACE(answer);
+        ::setenv("XDG_CONFIG_HOME", (scores->root() / ("config-" + std::string(answer))).c_str(), 1);
+        DailyConfig config;
+        config.server = server->url();
+        config.board_name = std::string("Esc ") + answer;
+        ASSERT_TRUE(save_daily_config(config));
+        int idles = 0;
+        uint32_t score_at_question = 0;
+        const DailyScript played = play_daily(
+            nullptr,
+            [&] {
+                if (++idles == 40) {
+                    score_at_question = game.score;
+                    headless_set_held(SC_ESCAPE, true);
+                }
+            },
+            answer);
+        EXPECT_NE(played.question.find("Leave the ranked run? It goes on the board as it stands. Y/N"),
+                  std::string::npos)
+            << played.question;
+        const bool left = answer[0] == 'y';
+        EXPECT_EQ(played.saw_game_over, !left);
+        EXPECT_NE(played.after.find("ranked number"), std::string::npos) << played.after;
+        const nlohmann::json board = server->board(today());
+        bool found = false;
+        for (const auto& entry : board["entries"])
+            if (entry["name"] == config.board_name) {
+                found = true;
+                EXPECT_EQ(entry["score"], left ? score_at_question : played.final_score);
+            }
+        EXPECT_TRUE(found) << board.dump();
+    }
+}
+
+// The window closed during play or on the game-over screen: the run is kept as it stands and
+// sent at the next start, and the day's ranked run is spent either way.
+TEST_F(DailyServerTest, AGameEndedByClosingTheWindowIsKeptAndSentAtTheNextStart) {
+    int idles = 0;
+    closed_daily([&idles](HeadlessWait why) { return why == HeadlessWait::idle && ++idles == 60; });
+    ASSERT_EQ(kept(".krec").size(), 1u) << "kept the moment the window closed";
+    std::string said = send_kept();
+    EXPECT_NE(said.find("The ranked run of " + today() + " was not ranked"), std::string::npos) << said;
+    EXPECT_TRUE(kept(".krec").empty()) << "the server judged it";
+    EXPECT_TRUE(server->board(today())["entries"].empty());
+
+    // On the game-over screen the game is over: its whole recording is kept before that screen.
+    closed_daily([](HeadlessWait why) { return why != HeadlessWait::idle && row_has(36, "FINAL SCORE"); });
+    ASSERT_EQ(kept(".krec").size(), 1u);
+    said = send_kept();
+    EXPECT_NE(said.find("a practice run, not ranked"), std::string::npos) << said;
+    EXPECT_TRUE(kept(".krec").empty());
+    const DailyScript third = play_daily();
+    EXPECT_NE(third.before.find("A practice run"), std::string::npos) << third.before;
+}
+
+// A refusal for the server's own state keeps the run (a busy server, data started afresh); one
+// for what the recording holds forgets it.
+TEST_F(DailyServerTest, AKeptRunIsForgottenOnlyOnceTheServerHasJudgedIt) {
+    const auto keep_one = [this] {
+        play_daily([this] { server->stop(); });
+        EXPECT_EQ(kept(".krec").size(), 1u);
+    };
+    // Busy: this address's one upload a minute is used up by the first try.
+    keep_one();
+    server->start({"--rate", "1"});
+    HttpRequest spent;
+    spent.method = "POST";
+    spent.url = server->url() + "/api/runs?ticket=x";
+    EXPECT_EQ(sys_http(spent).status, 401);
+    const std::string busy = send_kept();
+    EXPECT_NE(busy.find("stays kept for later: the server is busy"), std::string::npos) << busy;
+    EXPECT_EQ(kept(".krec").size(), 1u);
+    server->stop();
+    server->start();
+    std::string said = send_kept();
+    EXPECT_NE(said.find("ranked number 1"), std::string::npos) << busy << "\n" << said;
+    EXPECT_TRUE(kept(".krec").empty());
+
+    // Altered on disk: refused for what it holds.
+    keep_one();
+    std::vector<uint8_t> bytes = file_bytes(kept(".krec")[0]);
+    bytes[bytes.size() / 2] ^= 0x20;
+    write_bytes(kept(".krec")[0], bytes);
+    server->start();
+    said = send_kept();
+    EXPECT_NE(said.find("was not ranked"), std::string::npos) << said;
+    EXPECT_TRUE(kept(".krec").empty());
+
+    // The server's data started afresh: it knows neither the player nor the ticket.
+    keep_one();
+    std::filesystem::remove_all(scores->root() / "server");
+    std::filesystem::create_directories(scores->root() / "server");
+    server->start();
+    said = send_kept();
+    EXPECT_NE(said.find("stays kept: the server could not take it (this player's token is not known here)"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("refused for its own state"), std::string::npos) << said;
+    ASSERT_EQ(kept(".krec").size(), 1u);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(list_kept_runs(), 0);
+    const std::string listed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(listed.find(kept(".krec")[0].string() + ": The practice run of " + today()), std::string::npos) << listed;
+    EXPECT_NE(listed.find("the server's last answer: this player's token is not known here"), std::string::npos)
+        << listed;
+}
 }  // namespace
 
 #endif

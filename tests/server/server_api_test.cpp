@@ -151,22 +151,23 @@ TEST_P(ServerTest, ForgedAndBrokenUploadsAreRefusedAndChangeNothing) {
         std::string bytes;
         int status;
         const char* says;
+        bool judged;  // the run's own fault, not the server's state
     };
     ApiClient nobody{server->port(), ""};
     ApiClient stranger{server->port(), std::string(32, 'a')};
     const Case cases[] = {
-        {"no token", &nobody, id, good, 401, "token"},
-        {"unknown token", &stranger, id, good, 401, "not known"},
-        {"another's ticket", &bob, id, good, 403, "another player"},
-        {"no ticket", &ann, "", good, 400, "ticket"},
-        {"malformed ticket", &ann, "../../etc", good, 400, "ticket"},
-        {"unknown ticket", &ann, std::string(32, '0'), good, 404, "no such ticket"},
-        {"empty", &ann, id, "", 400, "no recording"},
-        {"score changed, CRC fixed", &ann, id, higher_score, 422, "final score"},
-        {"another seed", &ann, id, walked_game(seed + 1), 422, "this ticket's maze"},
-        {"cut short", &ann, id, good.substr(0, good.size() / 2), 422, ""},
-        {"not a recording", &ann, id, std::string(5000, 'x'), 422, "not a Kelvaran recording"},
-        {"deflate bomb", &ann, id, deflate_bomb(200u << 20), 422, ""},
+        {"no token", &nobody, id, good, 401, "token", false},
+        {"unknown token", &stranger, id, good, 401, "not known", false},
+        {"another's ticket", &bob, id, good, 403, "another player", true},
+        {"no ticket", &ann, "", good, 400, "ticket", true},
+        {"malformed ticket", &ann, "../../etc", good, 400, "ticket", true},
+        {"unknown ticket", &ann, std::string(32, '0'), good, 404, "no such ticket", false},
+        {"empty", &ann, id, "", 400, "no recording", true},
+        {"score changed, CRC fixed", &ann, id, higher_score, 422, "final score", true},
+        {"another seed", &ann, id, walked_game(seed + 1), 422, "this ticket's maze", true},
+        {"cut short", &ann, id, good.substr(0, good.size() / 2), 422, "", true},
+        {"not a recording", &ann, id, std::string(5000, 'x'), 422, "not a Kelvaran recording", true},
+        {"deflate bomb", &ann, id, deflate_bomb(200u << 20), 422, "", true},
     };
     for (const Case& c : cases) {
         const Reply reply = c.who->upload(c.ticket, c.bytes);
@@ -176,6 +177,7 @@ TEST_P(ServerTest, ForgedAndBrokenUploadsAreRefusedAndChangeNothing) {
         EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
         EXPECT_EQ(why.find('\n'), std::string::npos) << c.name;
         EXPECT_NE(server->log().find(why), std::string::npos) << c.name << ": not in the log";
+        EXPECT_EQ(reply.body["judged"], c.judged) << c.name << ": " << reply.text;
     }
     EXPECT_TRUE(ann.get("/api/board").body["entries"].empty());
     const Reply genuine = ann.upload(id, good);
@@ -246,7 +248,10 @@ TEST_P(ServerTest, RateLimitsAnswer429WithRetryAfter) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(client.ticket().status, 201);
     EXPECT_EQ(client.ticket().status, 429);
     for (int i = 0; i < 3; ++i) EXPECT_NE(client.upload(std::string(32, '0'), "x").status, 429);
-    EXPECT_EQ(client.upload(std::string(32, '0'), "x").status, 429);
+    const Reply busy = client.upload(std::string(32, '0'), "x");
+    EXPECT_EQ(busy.status, 429);
+    EXPECT_EQ(busy.body["judged"], false) << "the run waits for a quieter server";
+    EXPECT_FALSE(limited.body.contains("judged")) << "only an upload's refusal says";
 }
 
 // --hide takes a run off the boards and its recording out of reach, while the server runs.

@@ -62,6 +62,8 @@ struct OneGame {
         }
         if (why == HeadlessWait::any_key) {
             headless_press("x", now + 0.7);
+        } else if (row_has(72, "Leave the")) {
+            headless_press("y", now + 0.3);
         } else if (row_has(27, "KELVARAN ")) {
             headless_press(titles++ == 0 ? "\r" : "\x1b", now + 0.4);
         } else if (row_has(40, "Enter your name:")) {

@@ -1,5 +1,6 @@
-// The kept daily runs: a folder's file names, a copy, a removal.
+// The kept daily runs: a folder's file names, a copy, a removal, whether two paths name one file.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,13 @@ std::vector<std::string> host_list_files(const std::string& dir, std::size_t max
 }
 
 bool host_remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool host_same_file(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
 
 bool host_copy_file(const std::string& from, const std::string& to, std::size_t max_size) {
     const long length = host_file_length(from);

@@ -84,6 +84,8 @@ struct Replay {
 };
 
 Replay replay;
+// Where a game stopped by the run's end keeps its recording (the daily game's); "" for nowhere.
+std::string stopped_game_path;
 
 void write_failed() {
     std::fprintf(stderr, "kelvaran: cannot write the recording %s: %s; recording stopped\n", run_sink.path.c_str(),
@@ -546,6 +548,7 @@ void journal_reset() {
     if (game_writer.file) std::fclose(game_writer.file);
     game_writer = Writer{};
     replay = Replay{};
+    stopped_game_path.clear();
 }
 
 std::string replay_summary(const ReplayReport& report) {
@@ -730,6 +733,33 @@ void sys_game_daily(bool& daily, uint64_t& day_seed) {
     put_all(r);
 }
 
+namespace {
+
+// The run ends (the window closed, a signal) with a game going on: its recording so far is kept,
+// with the end mark that says it was stopped there.
+void keep_stopped_game() {
+    if (stopped_game_path.empty() || !game_writer.on) return;
+    put(game_writer, mark(MARK_END));
+    write_out(game_writer);
+    if (game_writer.file)
+        files_write_copy(stopped_game_path, game_writer.file);
+    else
+        host_write_file(stopped_game_path, game_writer.bytes.data(), game_writer.bytes.size());
+    stopped_game_path.clear();
+}
+
+}  // namespace
+
+void sys_keep_game_if_stopped(const std::string& path) {
+    if (replay.on) return;
+    static bool registered = false;
+    if (!registered) std::atexit(keep_stopped_game);
+    registered = true;
+    stopped_game_path = path;
+    // A signal then waits for the game's next call, so that the handler above runs.
+    exit_signals_defer(run_writer.on || !path.empty());
+}
+
 void sys_game_ends(uint32_t score, int level, uint64_t left_checksum, const std::string& keep_path) {
     if (replay.on) {
         JournalRecord r = take(RecordKind::mark, MARK_GAME_ENDS, "the end of a game");
@@ -749,6 +779,7 @@ void sys_game_ends(uint32_t score, int level, uint64_t left_checksum, const std:
     r.number3 = left_checksum & 0xFFFFFFFFu;
     put_all(r);
     if (!game_writer.on) return;
+    stopped_game_path.clear();
     put(game_writer, mark(MARK_END));
     write_out(game_writer);
     if (game_writer.file) {

@@ -44,11 +44,15 @@ void send_json(httplib::Response& res, int status, const json& body) {
     res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
-// Every refusal says why, to the player and in the log.
-void refuse(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
+// Every refusal says why, to the player and in the log. An upload's also says whether the run
+// itself was judged (`judged`), or the server's own state stood in the way, so the game keeps it.
+void refuse(const httplib::Request& req, httplib::Response& res, int status, const std::string& why,
+            bool judged = false) {
     std::fprintf(stderr, "kelvaran-server: %s %s %s: %d %s\n", req.remote_addr.c_str(), req.method.c_str(),
                  req.path.c_str(), status, why.c_str());
-    send_json(res, status, {{"error", why}});
+    json body = {{"error", why}};
+    if (req.path == "/api/runs") body["judged"] = judged;
+    send_json(res, status, body);
 }
 
 bool within_rate(RateLimit& limit, const std::string& key, const httplib::Request& req, httplib::Response& res) {
@@ -113,14 +117,14 @@ void upload_run(Api& api, const httplib::Request& req, httplib::Response& res) {
     if (!player) return;
     if (!within_rate(api.uploads_by_player, std::to_string(player->id), req, res)) return;
     const std::string ticket_id = req.get_param_value("ticket");
-    if (!is_hex(ticket_id, 32)) return refuse(req, res, 400, "the upload needs ?ticket= with the ticket's id");
+    if (!is_hex(ticket_id, 32)) return refuse(req, res, 400, "the upload needs ?ticket= with the ticket's id", true);
     if (req.get_header_value("Content-Type") != "application/octet-stream")
-        return refuse(req, res, 400, "send the recording as application/octet-stream");
-    if (req.body.empty()) return refuse(req, res, 400, "the upload holds no recording");
+        return refuse(req, res, 400, "send the recording as application/octet-stream", true);
+    if (req.body.empty()) return refuse(req, res, 400, "the upload holds no recording", true);
     const auto ticket = api.store.find_ticket(ticket_id);
     if (!ticket) return refuse(req, res, 404, "no such ticket");
-    if (ticket->player_id != player->id) return refuse(req, res, 403, "this ticket belongs to another player");
-    if (ticket->used) return refuse(req, res, 409, "this ticket has already been used for a run");
+    if (ticket->player_id != player->id) return refuse(req, res, 403, "this ticket belongs to another player", true);
+    if (ticket->used) return refuse(req, res, 409, "this ticket has already been used for a run", true);
     const int64_t now = unix_now();
     if (now > day_closes(ticket->issued_at) + TICKET_GRACE_SECONDS)
         return refuse(req, res, 422, "this ticket's day is over");
@@ -128,7 +132,7 @@ void upload_run(Api& api, const httplib::Request& req, httplib::Response& res) {
     const ReplayVerdict verdict = check_in_child(req.body, api.options.check);
     if (!verdict.checked) return refuse(req, res, 422, verdict.trouble);
     if (auto why = run_refusal(verdict.report, *ticket, now, api.options.time_slack_seconds))
-        return refuse(req, res, 422, *why);
+        return refuse(req, res, 422, *why, true);
 
     RunRecord run{ticket->id,
                   player->id,
@@ -141,7 +145,7 @@ void upload_run(Api& api, const httplib::Request& req, httplib::Response& res) {
                   req.body};
     int64_t run_id = 0, rank = 0;
     if (api.store.add_run(run, run_id, rank) == RunStored::ticket_used)
-        return refuse(req, res, 409, "this ticket has already been used for a run");
+        return refuse(req, res, 409, "this ticket has already been used for a run", true);
     if (run.ranked) api.boards.forget(run.date);
     send_json(res, 201,
               {{"run", run_id},
@@ -203,7 +207,7 @@ httplib::Server::HandlerResponse before_the_body(Api& api, const httplib::Reques
     }
     if (!length.empty() && (length.size() > 12 || length.find_first_not_of("0123456789") != std::string::npos ||
                             std::stoull(length) > limit)) {
-        refuse(req, res, 413, "the request is larger than " + std::to_string(limit / 1024) + " KiB");
+        refuse(req, res, 413, "the request is larger than " + std::to_string(limit / 1024) + " KiB", true);
         res.set_header("Connection", "close");
         return httplib::Server::HandlerResponse::Handled;
     }
@@ -227,7 +231,9 @@ void install_routes(httplib::Server& server, Store& store, const std::string& se
         } catch (...) {
         }
         std::fprintf(stderr, "kelvaran-server: %s %s: %s\n", req.method.c_str(), req.path.c_str(), what.c_str());
-        send_json(res, 503, {{"error", "the server cannot answer that right now; try again later"}});
+        json body = {{"error", "the server cannot answer that right now; try again later"}};
+        if (req.path == "/api/runs") body["judged"] = false;
+        send_json(res, 503, body);
     });
     server.Post("/api/players", [api](const auto& req, auto& res) { create_player(*api, req, res); });
     server.Post("/api/daily/ticket", [api](const auto& req, auto& res) { issue_ticket(*api, req, res); });
