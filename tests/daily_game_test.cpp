@@ -300,4 +300,39 @@ TEST_F(DailyGameTest, SubmitNeedsTheTicketBesideTheRecordingAndKeepsTheRunWhenTh
     EXPECT_TRUE(std::filesystem::exists(run));
 }
 
+// Three runs kept for a server that takes connections and never answers: the screen is up before
+// the first request, Esc in its wait leaves every run kept, and nothing waits for a key after.
+TEST_F(DailyGameTest, KeptRunsForASilentServerAreSentOnTheirOwnScreenAndEscLeavesThemKept) {
+    int silent = -1;
+    const std::string server = "http://127.0.0.1:" + std::to_string(silent_port(silent));
+    DailyConfig config;
+    config.server = server;
+    config.tokens[server] = std::string(32, 'a');
+    ASSERT_TRUE(save_daily_config(config));
+    const std::filesystem::path dir = scores->dir() / "daily-runs";
+    std::filesystem::create_directories(dir);
+    for (const char* ticket : {"t1", "t2", "t3"}) {
+        write_bytes(dir / (std::string(ticket) + ".krec"), {1, 2, 3});
+        std::ofstream(dir / (std::string(ticket) + ".json"))
+            << nlohmann::json{{"server", server}, {"ticket", ticket}, {"date", "2026-12-22"}, {"ranked", true}};
+    }
+    headless_reset(3);
+    std::vector<std::string> waits;
+    headless_set_network_wait([&] {
+        waits.push_back(screen_row(34) + "|" + screen_row(36));
+        return true;
+    });
+    start_up();
+    kept_runs_screen();
+    ::close(silent);
+    ASSERT_EQ(waits.size(), 1u) << "the others are left for later";
+    EXPECT_NE(waits[0].find("Sending the daily runs kept for the server."), std::string::npos) << waits[0];
+    EXPECT_NE(waits[0].find("The ranked run of 2026-12-22: sending..."), std::string::npos) << waits[0];
+    int left = 0;
+    for (int row = 36; row <= 40; ++row) left += row_has(row, "The ranked run of 2026-12-22 is left for later.");
+    EXPECT_EQ(left, 3);
+    for (const char* name : {"t1.krec", "t1.json", "t2.krec", "t2.json", "t3.krec", "t3.json"})
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+}
+
 }  // namespace

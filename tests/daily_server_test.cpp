@@ -320,6 +320,18 @@ TEST_F(DailyServerTest, SubmitOfAnAlteredOrOtherSeedRecordingIsRefusedWithTheSer
         EXPECT_EQ(server->board(today())["entries"].size(), 0u) << said;
     }
     EXPECT_TRUE(std::filesystem::exists(run)) << "a refusal of other files leaves the kept run";
+
+    // The kept copy itself, named from its own folder: once ranked it is not sent again.
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(kept_dir());
+    ::testing::internal::CaptureStdout();
+    const int status = submit_run(run.filename().string(), "");
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    std::filesystem::current_path(here);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(said.find("ranked number 1"), std::string::npos) << said;
+    EXPECT_TRUE(kept(".krec").empty());
+    EXPECT_TRUE(kept(".json").empty());
 }
 
 // The token comes in twice in a run: the server's answer to a new player, and the settings file
