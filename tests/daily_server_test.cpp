@@ -124,6 +124,7 @@ struct DailyScript {
     std::string answer = "n";  // to the question Esc asks
     bool walk_first_level = false;
     Autopilot pilot;
+    bool waiting = false;  // for the first stretch of the way to be clear of poison
     uint32_t final_score = 0;
     bool saw_game_over = false;
     std::function<void()> at_game_over;
@@ -133,6 +134,11 @@ struct DailyScript {
         const double now = headless_now();
         if (why == HeadlessWait::idle) {
             if (in_play) in_play();
+            if (waiting && autopilot_way_clear(pilot)) {
+                waiting = false;
+                pilot.walking = true;
+                pilot.draws_seen = sys_random_draws();
+            }
             if (walk_first_level) autopilot_on_idle(pilot);
             return;
         }
@@ -146,7 +152,8 @@ struct DailyScript {
         if (row_has(2, "L E V E L   1") && row_has(40, "Press Enter to continue")) before = screen_row(42);
         if (walk_first_level && (row_has(2, "L E V E L") || row_has(1, "Y O U   D I E D"))) {
             autopilot_start(pilot);
-            pilot.walking = game.level == 1;
+            pilot.walking = false;
+            waiting = game.level == 1;
         }
         if (row_has(36, "FINAL SCORE")) {
             final_score = game.score;
@@ -186,6 +193,9 @@ protected:
     DailyScript play_daily(std::function<void()> at_game_over = nullptr, std::function<void()> in_play = nullptr,
                            const char* answer = "n", bool walk_first_level = false) {
         headless_reset(static_cast<uint64_t>(++games) * 7919);
+        // The virtual clock starts the same each time: each game gets chances of its own.
+        options.seed_given = true;
+        options.seed = static_cast<uint64_t>(games);
         DailyScript script;
         script.answer = answer;
         script.walk_first_level = walk_first_level;
@@ -400,12 +410,16 @@ TEST_F(DailyServerTest, LeavingBeforeTheFirstLevelLeavesTheRankedRunForLater) {
     closed_daily([](HeadlessWait why) { return why != HeadlessWait::idle && row_has(41, "Press Enter to start"); });
     EXPECT_TRUE(kept(".json").empty()) << "no ticket was taken";
 
-    // Level 1 walked: a score that enters the high-score table.
-    const DailyScript played = play_daily(nullptr, nullptr, "n", true);
+    // Level 1 walked: a score that enters the high-score table. A hard day can still beat the
+    // walker; the practice games after it try with other chances of the pellets'.
+    DailyScript played = play_daily(nullptr, nullptr, "n", true);
     EXPECT_NE(played.before.find("your ranked run of the day"), std::string::npos) << played.before;
     EXPECT_NE(played.after.find("ranked number 1"), std::string::npos) << played.after;
+    for (int tries = 0; tries < 10 && played.final_score == 0; ++tries)
+        played = play_daily(nullptr, nullptr, "n", true);
+    ASSERT_GT(played.final_score, 0u) << games << " games";
     EXPECT_NE(played.name_entry.find("Tester"), std::string::npos)
-        << "the board name fills the table's entry: " << played.name_entry << " score " << played.final_score;
+        << "the board name fills the table's entry: " << played.name_entry;
 }
 
 // Esc asks first: No plays on to the game's end, Yes ends it and sends it as it stands.
