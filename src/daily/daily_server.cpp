@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::size_t MAX_LINE = 200;
+constexpr std::size_t MAX_LINE = 400;
 
 std::string url(const std::string& server, const std::string& path) {
     std::string base = server;

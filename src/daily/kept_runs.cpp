@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t MAX_TICKET_FILE = 4096;
 constexpr std::size_t MAX_RECORDING = 32u << 20;
 constexpr std::size_t MAX_KEPT = 1000;
-constexpr std::size_t MAX_ANSWER = 300;
+constexpr std::size_t MAX_ANSWER = 400;
 const std::string RECORDING_SUFFIX = ".krec";
 const std::string TICKET_SUFFIX = ".json";
 

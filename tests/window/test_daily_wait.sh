@@ -19,6 +19,8 @@ press d
 poll_until screen_shows "Your name on the board:" || fail "D did not ask for the board name"
 xdotool type --delay 60 "Tester"
 press Return
+poll_until screen_shows "Press Enter to start, or Esc for the title\." || fail "no start screen before the ticket"
+press Return
 poll_until screen_shows "Asking .* for today's maze" || fail "the window does not show the game asking"
 poll_until screen_shows "Esc stops waiting\." || fail "the window does not say how to stop waiting"
 echo "ok: the window shows the request under way"
