@@ -27,6 +27,7 @@
 #include "platform/journal/recording_format.h"
 #include "score_fixtures.h"
 #include "scores/name_entry.h"
+#include "scores/score_table.h"
 #include "screen_reader.h"
 #include "shell/main_menu.h"
 #include "shell/play_back.h"
@@ -112,6 +113,9 @@ protected:
         headless_reset();
         daily_seeding = {};
         options = GameOptions{};
+        // The table's entry took the board name: the next test starts from no name.
+        std::memset(last_name, 0, sizeof last_name);
+        reset_scores();
         ::unsetenv("XDG_CONFIG_HOME");
         scores.reset();
     }
