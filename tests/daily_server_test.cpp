@@ -130,6 +130,7 @@ struct DailyScript {
     bool saw_game_over = false;
     std::function<void()> at_game_over;
     std::function<void()> in_play;
+    std::function<void()> before_try_again;  // once, where the result screen offers T
 
     void operator()(HeadlessWait why) {
         const double now = headless_now();
@@ -149,6 +150,11 @@ struct DailyScript {
             return headless_press(answer, now + 0.2);
         }
         if (row_has(40, "Enter your name:")) name_entry = screen_row(40);
+        if (before_try_again && row_has(42, "Press T to try again now")) {
+            after += screen_text(34, 40);
+            std::exchange(before_try_again, nullptr)();
+            return headless_press("t", now + 0.2);
+        }
         if (row_has(30, "T H E   D A I L Y") && row_has(42, "Enter to continue")) after += screen_text(34, 40);
         if (row_has(2, "L E V E L   1") && row_has(40, "Press Enter to continue")) before = screen_row(42);
         if (walk_first_level && (row_has(2, "L E V E L") || row_has(1, "Y O U   D I E D"))) {
@@ -302,6 +308,21 @@ TEST_F(DailyServerTest, ARunKeptWhileTheServerIsDownIsSentAtTheNextStartAndRanke
     const nlohmann::json board = server->board(today());
     ASSERT_EQ(board["entries"].size(), 1u) << board.dump();
     EXPECT_EQ(board["entries"][0]["score"], played.final_score);
+}
+
+// T on the result screen sends the kept run again at once, once the server is back.
+TEST_F(DailyServerTest, TryingAgainNowSendsTheKeptRunOnceTheServerIsBack) {
+    headless_reset(11);
+    DailyScript script;
+    script.at_game_over = [this] { server->stop(); };
+    script.before_try_again = [this] { server->start(); };
+    headless_set_driver([&script](HeadlessWait why) { script(why); });
+    start_up();
+    daily_game();
+    EXPECT_NE(script.after.find("The run could not be sent"), std::string::npos) << script.after;
+    EXPECT_NE(script.after.find("ranked number 1"), std::string::npos) << script.after;
+    EXPECT_TRUE(kept(".krec").empty());
+    EXPECT_EQ(server->board(today())["entries"].size(), 1u);
 }
 
 TEST_F(DailyServerTest, SubmitOfAnAlteredOrOtherSeedRecordingIsRefusedWithTheServersReason) {
