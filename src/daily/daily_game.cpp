@@ -161,7 +161,7 @@ void daily_game() {
     level_intro_note = ticket.ranked
                            ? "This is your ranked run of the day: it goes on the board when the game ends."
                            : "A practice run: today's ranked run is played already, so this one is not ranked.";
-    daily_seeding = {true, ticket.seed};
+    begin_daily_seeding(ticket.seed, ticket.has_nonce, ticket.nonce);
     run_game();
     const std::string recording = score_directory() + SYS_PATH_SEPARATOR + LAST_GAME_FILE_NAME;
     keep_recording(recording, kept);

@@ -21,8 +21,6 @@ constexpr std::size_t MAX_ANSWER = 400;
 const std::string RECORDING_SUFFIX = ".krec";
 const std::string TICKET_SUFFIX = ".json";
 
-std::string kept_runs_dir() { return score_directory() + SYS_PATH_SEPARATOR + "daily-runs"; }
-
 bool ends_with(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -160,6 +158,8 @@ bool esc_pressed() {
 }
 
 }  // namespace
+
+std::string kept_runs_dir() { return score_directory() + SYS_PATH_SEPARATOR + "daily-runs"; }
 
 std::string run_result_line(const RunResult& result) {
     if (!result.ranked) return "a practice run, not ranked.";

@@ -6,6 +6,8 @@
 
 #include "daily/daily_server.h"
 
+// The score folder's folder of kept runs.
+std::string kept_runs_dir();
 // The daily game, once its ticket is taken: keeps the ticket, and returns where the game's
 // recording is to be kept (a kept run has both; the ticket alone is a game going on).
 std::string begin_kept_run(const std::string& server, const DailyTicket& ticket);

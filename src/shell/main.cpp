@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "scores/score_paths.h"
 #include "scores/score_table.h"
+#include "shell/kept_files.h"
 #include "shell/main_menu.h"
 #include "shell/play_back.h"
 #include "shell/recording_info.h"
@@ -66,8 +67,8 @@ int main(int argc, char** argv) {
                          "kelvaran: %d daily run%s kept for the server; sent at the next start without --record\n",
                          kept_runs, kept_runs == 1 ? " is" : "s are");
     }
-    const std::string keep_path = score_directory() + SYS_PATH_SEPARATOR + LAST_GAME_FILE_NAME;
-    if (recording && !sys_record_run(options.record_path, GAME_VERSION, keep_path, error)) {
+    sys_set_build_version(BUILD_VERSION);
+    if (recording && !sys_record_run(options.record_path, GAME_VERSION, files_the_game_keeps(), error)) {
         std::fprintf(stderr, "kelvaran: %s\n", error.c_str());
         return 1;
     }

@@ -17,6 +17,6 @@ once_more() {
     "$@"
 }
 once_more node "$source_dir/tests/browser/page_test.cjs" "$source_dir/build/web" "$2" "$source_dir" "$3"
-for test in phone offline page_edges; do
+for test in phone offline page_edges replay; do
     once_more node "$source_dir/tests/browser/${test}_test.cjs" "$source_dir/build/web" "$2" "$source_dir"
 done
