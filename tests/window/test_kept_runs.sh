@@ -3,13 +3,7 @@
 # goes on to the title, and --kept lists them all, still there.
 source "$(dirname "$0")/lib.sh"
 
-perl -MIO::Socket::INET -e '
-    my $s = IO::Socket::INET->new(Listen => 8, LocalAddr => "127.0.0.1", LocalPort => 0) or die "$!\n";
-    open(my $f, ">", $ARGV[0]) or die "$!\n"; print $f $s->sockport, "\n"; close $f;
-    sleep 120' "$WORK/silent.port" >"$WORK/silent.log" 2>&1 &
-SILENT_PID=$!
-poll_until test -s "$WORK/silent.port" || fail "the silent server did not start: $(cat "$WORK/silent.log")"
-SERVER=http://127.0.0.1:$(cat "$WORK/silent.port")
+start_silent_server
 
 KEPT=$APPDATA/Kelvaran/daily-runs
 mkdir -p "$KEPT" "$XDG_CONFIG_HOME/kelvaran"
