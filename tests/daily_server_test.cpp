@@ -232,15 +232,15 @@ protected:
     }
 
     // A daily game in a child process whose window is closed (exit, as the close button does) when
-    // `close_now` says so, at a wait of the game's.
-    void closed_daily(const std::function<bool(HeadlessWait)>& close_now) {
+    // `close_now` says so, at a wait of the game's; or that dies there, running no exit handler.
+    void closed_daily(const std::function<bool(HeadlessWait)>& close_now, bool dies = false) {
         std::fflush(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
             headless_reset(4711);
             DailyScript script;
             headless_set_driver([&](HeadlessWait why) {
-                if (close_now(why)) std::exit(0);
+                if (close_now(why)) dies ? ::_exit(0) : std::exit(0);
                 script(why);
             });
             start_up();
@@ -484,9 +484,9 @@ TEST_F(DailyServerTest, EscInARankedGameAsksBeforeItEndsTheRun) {
     }
 }
 
-// The window closed during play or on the game-over screen: the run is kept as it stands and
-// sent at the next start, and the day's ranked run is spent either way.
-TEST_F(DailyServerTest, AGameEndedByClosingTheWindowIsKeptAndSentAtTheNextStart) {
+// The window closed during play or on the game-over screen, or the game dying during play: the run
+// is kept as it stands and sent at the next start, and the day's ranked run is spent either way.
+TEST_F(DailyServerTest, AGameEndedByClosingTheWindowOrDyingIsKeptAndSentAtTheNextStart) {
     int idles = 0;
     closed_daily([&idles](HeadlessWait why) { return why == HeadlessWait::idle && ++idles == 60; });
     ASSERT_EQ(kept(".krec").size(), 1u) << "kept the moment the window closed";
@@ -501,8 +501,18 @@ TEST_F(DailyServerTest, AGameEndedByClosingTheWindowIsKeptAndSentAtTheNextStart)
     said = send_kept();
     EXPECT_NE(said.find("a practice run, not ranked"), std::string::npos) << said;
     EXPECT_TRUE(kept(".krec").empty());
-    const DailyScript third = play_daily();
-    EXPECT_NE(third.before.find("A practice run"), std::string::npos) << third.before;
+    // A game that dies during play leaves its recording as it was being made: kept as it stands.
+    idles = 0;
+    closed_daily([&idles](HeadlessWait why) { return why == HeadlessWait::idle && ++idles == 60; }, true);
+    EXPECT_TRUE(kept(".krec").empty());
+    ASSERT_EQ(kept(".part").size(), 1u);
+    said = send_kept();
+    EXPECT_NE(said.find("The practice run of " + today() + " was not ranked"), std::string::npos) << said;
+    EXPECT_TRUE(kept(".part").empty());
+    EXPECT_TRUE(kept(".json").empty());
+
+    const DailyScript fourth = play_daily();
+    EXPECT_NE(fourth.before.find("A practice run"), std::string::npos) << fourth.before;
 }
 
 // A refusal for the server's own state keeps the run (a busy server, data started afresh); one

@@ -291,5 +291,6 @@ void sys_game_daily(bool& daily, uint64_t& day_seed);
 void sys_game_ends(uint32_t score, int level, uint64_t left_checksum, const std::string& keep_path);
 // The daily game, before its game begins: should the run end (window closed, a signal) before
 // sys_game_ends, that game's recording so far is kept at path, ending where it was stopped; "" for
-// none. Nothing in a replay.
+// none. Meanwhile the recording is made in path + ".part", which a run that dies leaves behind.
+// Nothing in a replay.
 void sys_keep_game_if_stopped(const std::string& path);

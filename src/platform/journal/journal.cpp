@@ -30,6 +30,13 @@ namespace {
 
 // Where a game stopped by the run's end keeps its recording (the daily game's); "" for nowhere.
 std::string stopped_game_path;
+// Beside it, that game's recording as it is made, so that a run that dies keeps the game too.
+std::string game_part_path;
+
+void forget_game_part() {
+    if (!game_part_path.empty()) std::remove(game_part_path.c_str());
+    game_part_path.clear();
+}
 
 }  // namespace
 
@@ -46,6 +53,7 @@ void journal_reset() {
     game_writer = Writer{};
     replay = Replay{};
     stopped_game_path.clear();
+    forget_game_part();
 }
 
 void sys_checkpoint(uint64_t state_checksum) {
@@ -94,8 +102,15 @@ bool sys_game_begins(void* state, std::size_t size, std::string_view game_versio
     game_writer = Writer{};
     game_writer.on = true;
     // The game's recording goes to an unnamed temporary file as it is made, so a long game costs no
-    // memory; in memory only when there is no temporary folder.
-    game_writer.file = std::tmpfile();
+    // memory; in memory only when there is no temporary folder. A daily game's goes beside its kept
+    // run instead, where the next start finds it should the game die.
+    forget_game_part();
+    if (!stopped_game_path.empty()) {
+        game_part_path = stopped_game_path + ".part";
+        game_writer.file = std::fopen(game_part_path.c_str(), "w+b");
+        if (!game_writer.file) game_part_path.clear();
+    }
+    if (!game_writer.file) game_writer.file = std::tmpfile();
     game_writer.bytes = encode_recording_start(header_of(RECORDING_KIND_GAME, game_version));
     JournalRecord r = mark(MARK_GAME_BEGINS);
     r.number = random_seed();
@@ -140,6 +155,7 @@ void keep_stopped_game() {
     else
         host_write_file(stopped_game_path, game_writer.bytes.data(), game_writer.bytes.size());
     stopped_game_path.clear();
+    forget_game_part();
 }
 
 }  // namespace
@@ -183,4 +199,5 @@ void sys_game_ends(uint32_t score, int level, uint64_t left_checksum, const std:
         host_write_file(keep_path, game_writer.bytes.data(), game_writer.bytes.size());
     }
     game_writer = Writer{};
+    forget_game_part();
 }
