@@ -18,6 +18,7 @@
 #include "base/version.h"
 #include "daily/daily_config.h"
 #include "daily/kept_runs.h"
+#include "daily_fixture.h"
 #include "flow/run_game.h"
 #include "maze/daily_seeding.h"
 #include "maze/game_state.h"
@@ -109,14 +110,7 @@ protected:
         std::memset(last_name, 0, sizeof last_name);
     }
     void TearDown() override {
-        journal_reset();
-        headless_reset();
-        daily_seeding = {};
-        options = GameOptions{};
-        // The table's entry took the board name: the next test starts from no name.
-        std::memset(last_name, 0, sizeof last_name);
-        reset_scores();
-        ::unsetenv("XDG_CONFIG_HOME");
+        forget_daily_game_state();
         scores.reset();
     }
 

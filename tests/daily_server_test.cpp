@@ -25,6 +25,7 @@
 #include "daily/daily_game.h"
 #include "daily/kept_runs.h"
 #include "daily/player_token.h"
+#include "daily_fixture.h"
 #include "flow/run_game.h"
 #include "maze/daily_seeding.h"
 #include "maze/game_state.h"
@@ -189,14 +190,7 @@ protected:
     }
     void TearDown() override {
         server.reset();
-        journal_reset();
-        headless_reset();
-        daily_seeding = {};
-        options = GameOptions{};
-        // The table's entry took the board name: the next test starts from no name.
-        std::memset(last_name, 0, sizeof last_name);
-        reset_scores();
-        ::unsetenv("XDG_CONFIG_HOME");
+        forget_daily_game_state();
         scores.reset();
     }
 
