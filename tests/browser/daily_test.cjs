@@ -106,6 +106,17 @@ async function main() {
     await page.keyboard.press('Enter');
     await screenShows(page, /A practice run/);
     console.log('ok: the second daily of the day is practice, and the name was not asked again');
+    // Left as it stands, so that no kept run waits for the next visit.
+    await page.keyboard.press('Enter');
+    await sleep(500);
+    await page.keyboard.down('Escape');
+    await sleep(300);
+    await page.keyboard.up('Escape');
+    await screenShows(page, /Leave the practice run\? It is sent as it stands\. Y\/N/);
+    await page.keyboard.press('y');
+    await screenShows(page, /a practice run, not ranked/);
+    await page.keyboard.press('Enter');
+    await screenShows(page, /ENTER\.+Play/);
 
     const silent = net.createServer(() => {});
     await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));

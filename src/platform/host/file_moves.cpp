@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/file_saves.h"
 #include "platform/host/host.h"
 
 std::vector<std::string> host_list_files(const std::string& dir, std::size_t max_names) {
@@ -25,7 +26,11 @@ std::vector<std::string> host_list_files(const std::string& dir, std::size_t max
     return names;
 }
 
-bool host_remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool host_remove_file(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return false;
+    files_note_removal();
+    return true;
+}
 
 bool host_same_file(const std::string& a, const std::string& b) {
     struct stat first {
