@@ -18,6 +18,7 @@
 #include "base/version.h"
 #include "daily/daily_config.h"
 #include "daily/kept_runs.h"
+#include "daily_fixture.h"
 #include "flow/run_game.h"
 #include "maze/daily_seeding.h"
 #include "maze/game_state.h"
@@ -27,6 +28,7 @@
 #include "platform/journal/recording_format.h"
 #include "score_fixtures.h"
 #include "scores/name_entry.h"
+#include "scores/score_table.h"
 #include "screen_reader.h"
 #include "shell/main_menu.h"
 #include "shell/play_back.h"
@@ -108,11 +110,7 @@ protected:
         std::memset(last_name, 0, sizeof last_name);
     }
     void TearDown() override {
-        journal_reset();
-        headless_reset();
-        daily_seeding = {};
-        options = GameOptions{};
-        ::unsetenv("XDG_CONFIG_HOME");
+        forget_daily_game_state();
         scores.reset();
     }
 
@@ -159,10 +157,14 @@ TEST_F(DailyGameTest, EachLevelsMazeComesFromTheDaySeedAndTheLevelAlone) {
     EXPECT_NE(maze_seen(), today);
 }
 
-// Enter through the screens; Esc held in the first attempt ends the game.
+// Enter through the screens; Esc held in the first attempt ends the game (Yes, when a daily game asks).
 void quit_in_the_first_attempt(HeadlessWait why) {
     const double now = headless_now();
     if (why == HeadlessWait::idle) return headless_set_held(SC_ESCAPE, true);
+    if (row_has(72, "Leave the")) {
+        headless_set_held(SC_ESCAPE, false);
+        return headless_press("y", now + 0.3);
+    }
     headless_press("\r", now + 0.3);
 }
 
@@ -294,6 +296,41 @@ TEST_F(DailyGameTest, SubmitNeedsTheTicketBesideTheRecordingAndKeepsTheRunWhenTh
         EXPECT_NE(err.find(says[i]), std::string::npos) << err;
     }
     EXPECT_TRUE(std::filesystem::exists(run));
+}
+
+// Three runs kept for a server that takes connections and never answers: the screen is up before
+// the first request, Esc in its wait leaves every run kept, and nothing waits for a key after.
+TEST_F(DailyGameTest, KeptRunsForASilentServerAreSentOnTheirOwnScreenAndEscLeavesThemKept) {
+    int silent = -1;
+    const std::string server = "http://127.0.0.1:" + std::to_string(silent_port(silent));
+    DailyConfig config;
+    config.server = server;
+    config.tokens[server] = std::string(32, 'a');
+    ASSERT_TRUE(save_daily_config(config));
+    const std::filesystem::path dir = scores->dir() / "daily-runs";
+    std::filesystem::create_directories(dir);
+    for (const char* ticket : {"t1", "t2", "t3"}) {
+        write_bytes(dir / (std::string(ticket) + ".krec"), {1, 2, 3});
+        std::ofstream(dir / (std::string(ticket) + ".json"))
+            << nlohmann::json{{"server", server}, {"ticket", ticket}, {"date", "2026-12-22"}, {"ranked", true}};
+    }
+    headless_reset(3);
+    std::vector<std::string> waits;
+    headless_set_network_wait([&] {
+        waits.push_back(screen_row(34) + "|" + screen_row(36));
+        return true;
+    });
+    start_up();
+    kept_runs_screen();
+    ::close(silent);
+    ASSERT_EQ(waits.size(), 1u) << "the others are left for later";
+    EXPECT_NE(waits[0].find("Sending the daily runs kept for the server."), std::string::npos) << waits[0];
+    EXPECT_NE(waits[0].find("The ranked run of 2026-12-22: sending..."), std::string::npos) << waits[0];
+    int left = 0;
+    for (int row = 36; row <= 40; ++row) left += row_has(row, "The ranked run of 2026-12-22 is left for later.");
+    EXPECT_EQ(left, 3);
+    for (const char* name : {"t1.krec", "t1.json", "t2.krec", "t2.json", "t3.krec", "t3.json"})
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
 }
 
 }  // namespace

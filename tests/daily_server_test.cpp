@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "autopilot.h"
 #include "base/keys.h"
 #include "base/options.h"
 #include "base/settings.h"
@@ -34,6 +35,7 @@
 #include "platform/journal/recording_format.h"
 #include "score_fixtures.h"
 #include "scores/name_entry.h"
+#include "scores/score_table.h"
 #include "screen_reader.h"
 #include "shell/main_menu.h"
 #include "shell/play_back.h"
@@ -45,25 +47,66 @@ namespace {
 
 bool row_has(int row, const char* text) { return screen_row(row).find(text) != std::string::npos; }
 
+// The rows' words joined by single spaces, so that a line wrapped on the screen reads whole.
+std::string screen_text(int first, int last) {
+    std::string text;
+    for (int row = first; row <= last; ++row) {
+        const std::string line = screen_row(row);
+        const std::size_t begin = line.find_first_not_of(' ');
+        if (begin == std::string::npos) continue;
+        text += line.substr(begin, line.find_last_not_of(' ') + 1 - begin) + " ";
+    }
+    return text + "| ";
+}
+
 // Plays a daily game as a player who never moves (the pellets end it) and presses Enter on every
-// screen; notes what the screens said. `at_game_over` runs once, as the game-over screen shows.
+// screen; notes what the screens said. `at_game_over` runs once, as the game-over screen shows;
+// `in_play` at each idle of the play loop, and may press keys.
 struct DailyScript {
-    std::string before, after, board_line;
+    std::string before, after, question, name_entry;
+    std::string answer = "n";  // to the question Esc asks
+    bool walk_first_level = false;
+    Autopilot pilot;
+    bool waiting = false;  // for the first stretch of the way to be clear of poison
     uint32_t final_score = 0;
+    bool saw_game_over = false;
     std::function<void()> at_game_over;
+    std::function<void()> in_play;
+    std::function<void()> before_try_again;  // once, where the result screen offers T
 
     void operator()(HeadlessWait why) {
         const double now = headless_now();
-        if (why == HeadlessWait::idle) return;
-        if (row_has(30, "T H E   D A I L Y")) {
-            if (row_has(41, "Press Enter to start")) before = screen_row(37);
-            if (row_has(42, "Press Enter to continue")) {
-                after = screen_row(34) + "|" + screen_row(36);
-                board_line = screen_row(38);
+        if (why == HeadlessWait::idle) {
+            if (in_play) in_play();
+            if (waiting && autopilot_way_clear(pilot)) {
+                waiting = false;
+                pilot.walking = true;
+                pilot.draws_seen = sys_random_draws();
             }
+            if (walk_first_level) autopilot_on_idle(pilot);
+            return;
+        }
+        if (row_has(72, "Leave the")) {
+            question = screen_row(72);
+            headless_set_held(SC_ESCAPE, false);
+            return headless_press(answer, now + 0.2);
+        }
+        if (row_has(40, "Enter your name:")) name_entry = screen_row(40);
+        if (before_try_again && row_has(42, "Press T to try again now")) {
+            after += screen_text(34, 40);
+            std::exchange(before_try_again, nullptr)();
+            return headless_press("t", now + 0.2);
+        }
+        if (row_has(30, "T H E   D A I L Y") && row_has(42, "Enter to continue")) after += screen_text(34, 40);
+        if (row_has(2, "L E V E L   1") && row_has(40, "Press Enter to continue")) before = screen_row(42);
+        if (walk_first_level && (row_has(2, "L E V E L") || row_has(1, "Y O U   D I E D"))) {
+            autopilot_start(pilot);
+            pilot.walking = false;
+            waiting = game.level == 1;
         }
         if (row_has(36, "FINAL SCORE")) {
             final_score = game.score;
+            saw_game_over = true;
             if (at_game_over) std::exchange(at_game_over, nullptr)();
         }
         headless_press("\r", now + 0.2);
@@ -74,14 +117,56 @@ class DailyServerTest : public DailyFixture {
 protected:
     void SetUp() override { start_daily(KELVARAN_SERVER_BINARY); }
 
-    DailyScript play_daily(std::function<void()> at_game_over = nullptr) {
+    DailyScript play_daily(std::function<void()> at_game_over = nullptr, std::function<void()> in_play = nullptr,
+                           const char* answer = "n", bool walk_first_level = false) {
         headless_reset(static_cast<uint64_t>(++games) * 7919);
+        // The virtual clock starts the same each time: each game gets chances of its own.
+        options.seed_given = true;
+        options.seed = static_cast<uint64_t>(games);
         DailyScript script;
+        script.answer = answer;
+        script.walk_first_level = walk_first_level;
         script.at_game_over = std::move(at_game_over);
+        script.in_play = std::move(in_play);
         headless_set_driver([&script](HeadlessWait why) { script(why); });
         start_up();
         daily_game();
         return script;
+    }
+
+    // The kept runs sent as at the next start; the screen's lines.
+    std::string send_kept() {
+        headless_reset(99);
+        std::string said;
+        headless_set_driver([&said](HeadlessWait why) {
+            if (why == HeadlessWait::idle) return;
+            said += screen_text(34, 72);
+            headless_press("\r", headless_now() + 0.2);
+        });
+        start_up();
+        kept_runs_screen();
+        return said;
+    }
+
+    // A daily game in a child process whose window is closed (exit, as the close button does) when
+    // `close_now` says so, at a wait of the game's; or that dies there, running no exit handler.
+    void closed_daily(const std::function<bool(HeadlessWait)>& close_now, bool dies = false) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            headless_reset(4711);
+            DailyScript script;
+            headless_set_driver([&](HeadlessWait why) {
+                if (close_now(why)) dies ? ::_exit(0) : std::exit(0);
+                script(why);
+            });
+            start_up();
+            daily_game();
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 
     std::filesystem::path kept_dir() const { return scores->dir() / "daily-runs"; }
@@ -109,7 +194,7 @@ TEST_F(DailyServerTest, ADailyGameIsRankedWithTheScoreItShowedAndASecondOneIsPra
     const DailyScript first = play_daily();
     EXPECT_NE(first.before.find("your ranked run of the day"), std::string::npos) << first.before;
     EXPECT_NE(first.after.find("ranked number 1 on the day's board"), std::string::npos) << first.after;
-    EXPECT_NE(first.board_line.find(server->url() + "/board/"), std::string::npos) << first.board_line;
+    EXPECT_NE(first.after.find(server->url() + "/board/"), std::string::npos) << first.after;
     const nlohmann::json board = server->board(today());
     ASSERT_EQ(board["entries"].size(), 1u) << board.dump();
     EXPECT_EQ(board["entries"][0]["name"], "Tester");
@@ -131,15 +216,28 @@ TEST_F(DailyServerTest, ARunKeptWhileTheServerIsDownIsSentAtTheNextStartAndRanke
     ASSERT_EQ(kept(".json").size(), 1u);
 
     server->start();
-    ::testing::internal::CaptureStdout();
-    send_kept_runs();
-    const std::string said = ::testing::internal::GetCapturedStdout();
+    const std::string said = send_kept();
     EXPECT_NE(said.find("ranked number 1"), std::string::npos) << said;
     EXPECT_TRUE(kept(".krec").empty());
     EXPECT_TRUE(kept(".json").empty());
     const nlohmann::json board = server->board(today());
     ASSERT_EQ(board["entries"].size(), 1u) << board.dump();
     EXPECT_EQ(board["entries"][0]["score"], played.final_score);
+}
+
+// T on the result screen sends the kept run again at once, once the server is back.
+TEST_F(DailyServerTest, TryingAgainNowSendsTheKeptRunOnceTheServerIsBack) {
+    headless_reset(11);
+    DailyScript script;
+    script.at_game_over = [this] { server->stop(); };
+    script.before_try_again = [this] { server->start(); };
+    headless_set_driver([&script](HeadlessWait why) { script(why); });
+    start_up();
+    daily_game();
+    EXPECT_NE(script.after.find("The run could not be sent"), std::string::npos) << script.after;
+    EXPECT_NE(script.after.find("ranked number 1"), std::string::npos) << script.after;
+    EXPECT_TRUE(kept(".krec").empty());
+    EXPECT_EQ(server->board(today())["entries"].size(), 1u);
 }
 
 TEST_F(DailyServerTest, SubmitOfAnAlteredOrOtherSeedRecordingIsRefusedWithTheServersReason) {
@@ -172,6 +270,18 @@ TEST_F(DailyServerTest, SubmitOfAnAlteredOrOtherSeedRecordingIsRefusedWithTheSer
         EXPECT_EQ(server->board(today())["entries"].size(), 0u) << said;
     }
     EXPECT_TRUE(std::filesystem::exists(run)) << "a refusal of other files leaves the kept run";
+
+    // The kept copy itself, named from its own folder: once ranked it is not sent again.
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(kept_dir());
+    ::testing::internal::CaptureStdout();
+    const int status = submit_run(run.filename().string(), "");
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    std::filesystem::current_path(here);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(said.find("ranked number 1"), std::string::npos) << said;
+    EXPECT_TRUE(kept(".krec").empty());
+    EXPECT_TRUE(kept(".json").empty());
 }
 
 // The token comes in twice in a run: the server's answer to a new player, and the settings file
@@ -215,6 +325,164 @@ TEST_F(DailyServerTest, AWholeRunRecordingKeepsZerosForThePlayersTokenAndStillRe
     EXPECT_EQ(report.outcome, ReplayOutcome::as_recorded) << report.message;
 }
 
+// Nothing before the first level spends the day's ranked run: Esc on the start screen, a board
+// name left blank, the window closed on the start screen.
+TEST_F(DailyServerTest, LeavingBeforeTheFirstLevelLeavesTheRankedRunForLater) {
+    const auto esc_on = [](int row, const char* text) {
+        return [row, text](HeadlessWait why) {
+            if (why == HeadlessWait::idle) return;
+            headless_press(row_has(row, text) ? "\x1b" : "\r", headless_now() + 0.2);
+        };
+    };
+    headless_reset(5);
+    headless_set_driver(esc_on(41, "Press Enter to start"));
+    start_up();
+    daily_game();
+    DailyConfig config = load_daily_config();
+    config.board_name.clear();
+    ASSERT_TRUE(save_daily_config(config));
+    headless_reset(6);
+    headless_set_driver(esc_on(40, "no screen has this"));  // Enter on the name field left blank
+    start_up();
+    daily_game();
+    config.board_name = "Tester";
+    ASSERT_TRUE(save_daily_config(config));
+    closed_daily([](HeadlessWait why) { return why != HeadlessWait::idle && row_has(41, "Press Enter to start"); });
+    EXPECT_TRUE(kept(".json").empty()) << "no ticket was taken";
+
+    // Level 1 walked: a score that enters the high-score table. A hard day can still beat the
+    // walker; the practice games after it try with other chances of the pellets'.
+    DailyScript played = play_daily(nullptr, nullptr, "n", true);
+    EXPECT_NE(played.before.find("your ranked run of the day"), std::string::npos) << played.before;
+    EXPECT_NE(played.after.find("ranked number 1"), std::string::npos) << played.after;
+    for (int tries = 0; tries < 10 && played.final_score == 0; ++tries)
+        played = play_daily(nullptr, nullptr, "n", true);
+    ASSERT_GT(played.final_score, 0u) << games << " games";
+    EXPECT_NE(played.name_entry.find("Tester"), std::string::npos)
+        << "the board name fills the table's entry: " << played.name_entry;
+}
+
+// Esc asks first: No plays on to the game's end, Yes ends it and sends it as it stands.
+TEST_F(DailyServerTest, EscInARankedGameAsksBeforeItEndsTheRun) {
+    for (const char* answer : {"n", "y"}) {
+        SCOPED_TRACE(answer);
+        ::setenv("XDG_CONFIG_HOME", (scores->root() / ("config-" + std::string(answer))).c_str(), 1);
+        DailyConfig config;
+        config.server = server->url();
+        config.board_name = std::string("Esc ") + answer;
+        ASSERT_TRUE(save_daily_config(config));
+        int idles = 0;
+        uint32_t score_at_question = 0;
+        const DailyScript played = play_daily(
+            nullptr,
+            [&] {
+                if (++idles == 40) {
+                    score_at_question = game.score;
+                    headless_set_held(SC_ESCAPE, true);
+                }
+            },
+            answer);
+        EXPECT_NE(played.question.find("Leave the ranked run? It goes on the board as it stands. Y/N"),
+                  std::string::npos)
+            << played.question;
+        const bool left = answer[0] == 'y';
+        EXPECT_EQ(played.saw_game_over, !left);
+        EXPECT_NE(played.after.find("ranked number"), std::string::npos) << played.after;
+        const nlohmann::json board = server->board(today());
+        bool found = false;
+        for (const auto& entry : board["entries"])
+            if (entry["name"] == config.board_name) {
+                found = true;
+                EXPECT_EQ(entry["score"], left ? score_at_question : played.final_score);
+            }
+        EXPECT_TRUE(found) << board.dump();
+    }
+}
+
+// The window closed during play or on the game-over screen, or the game dying during play: the run
+// is kept as it stands and sent at the next start, and the day's ranked run is spent either way.
+TEST_F(DailyServerTest, AGameEndedByClosingTheWindowOrDyingIsKeptAndSentAtTheNextStart) {
+    int idles = 0;
+    closed_daily([&idles](HeadlessWait why) { return why == HeadlessWait::idle && ++idles == 60; });
+    ASSERT_EQ(kept(".krec").size(), 1u) << "kept the moment the window closed";
+    std::string said = send_kept();
+    EXPECT_NE(said.find("The ranked run of " + today() + " was not ranked"), std::string::npos) << said;
+    EXPECT_TRUE(kept(".krec").empty()) << "the server judged it";
+    EXPECT_TRUE(server->board(today())["entries"].empty());
+
+    // On the game-over screen the game is over: its whole recording is kept before that screen.
+    closed_daily([](HeadlessWait why) { return why != HeadlessWait::idle && row_has(36, "FINAL SCORE"); });
+    ASSERT_EQ(kept(".krec").size(), 1u);
+    said = send_kept();
+    EXPECT_NE(said.find("a practice run, not ranked"), std::string::npos) << said;
+    EXPECT_TRUE(kept(".krec").empty());
+    // A game that dies during play leaves its recording as it was being made: kept as it stands.
+    idles = 0;
+    closed_daily([&idles](HeadlessWait why) { return why == HeadlessWait::idle && ++idles == 60; }, true);
+    EXPECT_TRUE(kept(".krec").empty());
+    ASSERT_EQ(kept(".part").size(), 1u);
+    said = send_kept();
+    EXPECT_NE(said.find("The practice run of " + today() + " was not ranked"), std::string::npos) << said;
+    EXPECT_TRUE(kept(".part").empty());
+    EXPECT_TRUE(kept(".json").empty());
+
+    const DailyScript fourth = play_daily();
+    EXPECT_NE(fourth.before.find("A practice run"), std::string::npos) << fourth.before;
+}
+
+// A refusal for the server's own state keeps the run (a busy server, data started afresh); one
+// for what the recording holds forgets it.
+TEST_F(DailyServerTest, AKeptRunIsForgottenOnlyOnceTheServerHasJudgedIt) {
+    const auto keep_one = [this] {
+        play_daily([this] { server->stop(); });
+        EXPECT_EQ(kept(".krec").size(), 1u);
+    };
+    // Busy: this address's one upload a minute is used up by the first try.
+    keep_one();
+    server->set_extra({"--rate", "1"});
+    server->start();
+    HttpRequest spent;
+    spent.method = "POST";
+    spent.url = server->url() + "/api/runs?ticket=x";
+    EXPECT_EQ(sys_http(spent).status, 401);
+    const std::string busy = send_kept();
+    EXPECT_NE(busy.find("stays kept for later: the server is busy"), std::string::npos) << busy;
+    EXPECT_EQ(kept(".krec").size(), 1u);
+    server->stop();
+    server->set_extra({});
+    server->start();
+    std::string said = send_kept();
+    EXPECT_NE(said.find("ranked number 1"), std::string::npos) << busy << "\n" << said;
+    EXPECT_TRUE(kept(".krec").empty());
+
+    // Altered on disk: refused for what it holds.
+    keep_one();
+    std::vector<uint8_t> bytes = file_bytes(kept(".krec")[0]);
+    bytes[bytes.size() / 2] ^= 0x20;
+    write_bytes(kept(".krec")[0], bytes);
+    server->start();
+    said = send_kept();
+    EXPECT_NE(said.find("was not ranked"), std::string::npos) << said;
+    EXPECT_TRUE(kept(".krec").empty());
+
+    // The server's data started afresh: it knows neither the player nor the ticket.
+    keep_one();
+    std::filesystem::remove_all(scores->root() / "server");
+    std::filesystem::create_directories(scores->root() / "server");
+    server->start();
+    said = send_kept();
+    EXPECT_NE(said.find("stays kept: the server could not take it (this player's token is not known here)"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("refused for its own state"), std::string::npos) << said;
+    ASSERT_EQ(kept(".krec").size(), 1u);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(list_kept_runs(), 0);
+    const std::string listed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(listed.find(kept(".krec")[0].string() + ": The practice run of " + today()), std::string::npos) << listed;
+    EXPECT_NE(listed.find("the server's last answer: this player's token is not known here"), std::string::npos)
+        << listed;
+}
 }  // namespace
 
 #endif

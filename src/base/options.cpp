@@ -128,6 +128,11 @@ constexpr OptionRow OPTION_TABLE[] = {
          out.submit_path = value;
          return std::string();
      }},
+    {{"kept", "", "List the daily runs kept for the server and its last answer to each, and exit."},
+     [](std::string_view, GameOptions& out) {
+         out.kept = true;
+         return std::string();
+     }},
     {{"help", "", "Print this help and exit."},
      [](std::string_view, GameOptions& out) {
          out.help = true;
@@ -240,8 +245,12 @@ bool parse_options(const std::vector<std::string>& args, GameOptions& out, std::
         error = "--record, --replay, --verify and --info go one at a time";
         return false;
     }
-    if (!out.submit_path.empty() && (plays > 0 || out.daily)) {
+    if (!out.submit_path.empty() && (plays > 0 || out.daily || out.kept)) {
         error = "--submit goes alone, with --server at most";
+        return false;
+    }
+    if (out.kept && (plays > 0 || out.daily)) {
+        error = "--kept goes alone";
         return false;
     }
     return true;

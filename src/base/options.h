@@ -38,6 +38,7 @@ struct GameOptions {
     bool daily = false;
     std::string server;  // "" unless given: the remembered one is used
     std::string submit_path;
+    bool kept = false;                    // --kept: list the kept daily runs
     std::vector<std::string_view> given;  // the options the command line named, as the table names them
 };
 

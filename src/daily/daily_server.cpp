@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::size_t MAX_LINE = 200;
+constexpr std::size_t MAX_LINE = 400;
 
 std::string url(const std::string& server, const std::string& path) {
     std::string base = server;
@@ -30,7 +30,11 @@ nlohmann::json answer_json(const HttpAnswer& answer) { return nlohmann::json::pa
 
 // What an answer that is not a success says: refused in the server's words, or worth another try.
 ServerOutcome failure_words(const HttpAnswer& answer) {
-    if (answer.status == 0) return {ServerReply::unreachable, one_line(answer.body)};
+    if (answer.status == 0) {
+        ServerOutcome none{ServerReply::unreachable, one_line(answer.body)};
+        none.stopped = answer.body == SYS_HTTP_STOPPED;
+        return none;
+    }
     if (answer.status == 429)
         return {ServerReply::unreachable,
                 "the server is busy" + (answer.retry_after > 0
@@ -39,9 +43,13 @@ ServerOutcome failure_words(const HttpAnswer& answer) {
     if (answer.status >= 500 || answer.status < 400)
         return {ServerReply::unreachable, "the server did not answer (status " + std::to_string(answer.status) + ")"};
     const nlohmann::json json = answer_json(answer);
-    if (json.is_object() && json.contains("error") && json["error"].is_string())
-        return {ServerReply::refused, one_line(json["error"].get_ref<const std::string&>())};
-    return {ServerReply::refused, "the server refused (status " + std::to_string(answer.status) + ")"};
+    ServerOutcome refused{ServerReply::refused, "the server refused (status " + std::to_string(answer.status) + ")"};
+    if (!json.is_object()) return refused;
+    if (const auto it = json.find("error"); it != json.end() && it->is_string())
+        refused.line = one_line(it->get_ref<const std::string&>());
+    // Only the server's word: a server that does not say has not judged the run.
+    if (const auto it = json.find("judged"); it != json.end() && it->is_boolean()) refused.judged = it->get<bool>();
+    return refused;
 }
 
 ServerOutcome failure(const HttpAnswer& answer) {
@@ -150,7 +158,10 @@ ServerOutcome send_run(const std::string& server, const std::string& token, cons
         if (board.size() < MAX_LINE && board.rfind("/", 0) == 0) got.board_url = url(server, one_line(board));
     }
     result = got;
-    return {ServerReply::done, ""};
+    ServerOutcome taken{ServerReply::done, ""};
+    taken.status = answer.status;
+    taken.judged = true;
+    return taken;
 }
 
 namespace {

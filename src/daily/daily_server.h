@@ -11,8 +11,10 @@ enum class ServerReply { done, refused, unreachable };
 
 struct ServerOutcome {
     ServerReply reply = ServerReply::unreachable;
-    std::string line;  // one line for the player; "" when done
-    int status = 0;    // the HTTP status, 0 when none came
+    std::string line;      // one line for the player; "" when done
+    int status = 0;        // the HTTP status, 0 when none came
+    bool judged = false;   // an upload the server took or refused for what it holds: a kept run may go
+    bool stopped = false;  // the player stopped waiting (Esc)
 };
 
 struct DailyTicket {

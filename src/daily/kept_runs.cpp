@@ -2,8 +2,13 @@
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
+#include "base/key_waits.h"
+#include "base/keys.h"
 #include "daily/daily_config.h"
+#include "daily/daily_screen.h"
 #include "platform/platform.h"
 #include "scores/score_paths.h"
 
@@ -12,6 +17,7 @@ namespace {
 constexpr std::size_t MAX_TICKET_FILE = 4096;
 constexpr std::size_t MAX_RECORDING = 32u << 20;
 constexpr std::size_t MAX_KEPT = 1000;
+constexpr std::size_t MAX_ANSWER = 400;
 const std::string RECORDING_SUFFIX = ".krec";
 const std::string TICKET_SUFFIX = ".json";
 
@@ -27,8 +33,14 @@ std::string ticket_path_of(const std::string& recording) {
     return stem + TICKET_SUFFIX;
 }
 
+std::string kept_recording_of(const std::string& ticket_id) {
+    return kept_runs_dir() + SYS_PATH_SEPARATOR + ticket_id + RECORDING_SUFFIX;
+}
+
 struct KeptTicket {
     std::string server, ticket, date;
+    bool ranked = false;
+    std::string answer;  // the server's last answer that kept the run; "" before any
 };
 
 bool read_kept_ticket(const std::string& path, KeptTicket& out, std::string& error) {
@@ -49,41 +61,105 @@ bool read_kept_ticket(const std::string& path, KeptTicket& out, std::string& err
     out.server = json["server"].get<std::string>();
     out.ticket = json["ticket"].get<std::string>();
     if (json.contains("date") && json["date"].is_string()) out.date = json["date"].get<std::string>();
-    if (!ticket_id_is_safe(out.ticket) || out.server.size() > 512) {
+    if (json.contains("ranked") && json["ranked"].is_boolean()) out.ranked = json["ranked"].get<bool>();
+    if (json.contains("answer") && json["answer"].is_string()) out.answer = json["answer"].get<std::string>();
+    if (!ticket_id_is_safe(out.ticket) || out.server.size() > 512 || out.date.size() > 10 ||
+        out.answer.size() > MAX_ANSWER) {
         error = "the ticket kept at " + path + " is damaged";
         return false;
     }
     return true;
 }
 
-// Sends one kept run; prints what came of it; true when the server answered (either way).
-bool send_one(const std::string& recording, const KeptTicket& kept, const std::string& server, bool& ranked_or_taken) {
+bool write_kept_ticket(const std::string& path, const KeptTicket& kept) {
+    const std::string json = nlohmann::json{
+        {"server", kept.server},
+        {"ticket", kept.ticket},
+        {"date", kept.date},
+        {"ranked", kept.ranked},
+        {"answer", kept.answer}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return sys_write_file(path, json.data(), json.size());
+}
+
+ServerOutcome send_with(const std::string& recording, const KeptTicket& kept, const std::string& server,
+                        RunResult& result) {
     const DailyConfig config = load_daily_config();
     const auto token = config.tokens.find(server);
-    ranked_or_taken = false;
-    if (token == config.tokens.end()) {
-        std::fprintf(stderr, "kelvaran: %s: no player of %s is known here\n", recording.c_str(), server.c_str());
-        return false;
-    }
-    RunResult result;
-    const ServerOutcome outcome = send_run(server, token->second, kept.ticket, recording, result);
-    if (outcome.reply == ServerReply::done) {
-        ranked_or_taken = true;
-        std::printf("kelvaran: the daily run of %s was sent: %s%s%s\n", kept.date.empty() ? "?" : kept.date.c_str(),
-                    run_result_line(result).c_str(), result.board_url.empty() ? "" : " ", result.board_url.c_str());
-        return true;
-    }
-    if (outcome.reply == ServerReply::refused) {
-        std::fprintf(stderr, "kelvaran: %s was refused: %s\n", recording.c_str(), outcome.line.c_str());
-        return true;
-    }
-    std::fprintf(stderr, "kelvaran: %s is kept for later: %s\n", recording.c_str(), outcome.line.c_str());
-    return false;
+    if (token == config.tokens.end())
+        return {ServerReply::refused, "no player of " + server + " is known here; play a daily game there first"};
+    return send_run(server, token->second, kept.ticket, recording, result);
 }
 
 void forget_kept(const std::string& recording) {
     sys_remove_file(recording);
     sys_remove_file(ticket_path_of(recording));
+}
+
+// Forgotten once judged; otherwise the answer that kept it is noted for --kept and the next start.
+void settle(const std::string& recording, KeptTicket kept, const ServerOutcome& outcome) {
+    if (outcome.judged) return forget_kept(recording);
+    if (outcome.stopped) return;
+    kept.answer = outcome.line.substr(0, MAX_ANSWER);
+    write_kept_ticket(ticket_path_of(recording), kept);
+}
+
+// The kept runs whose recording is there: a ticket alone belongs to a game still going on.
+std::vector<std::pair<std::string, KeptTicket>> kept_runs() {
+    std::vector<std::pair<std::string, KeptTicket>> runs;
+    const std::string dir = kept_runs_dir();
+    for (const std::string& name : sys_list_files(dir, MAX_KEPT)) {
+        if (!ends_with(name, TICKET_SUFFIX)) continue;
+        const std::string ticket_path = dir + SYS_PATH_SEPARATOR + name;
+        const std::string recording =
+            ticket_path.substr(0, ticket_path.size() - TICKET_SUFFIX.size()) + RECORDING_SUFFIX;
+        KeptTicket kept;
+        std::string error;
+        if (!read_kept_ticket(ticket_path, kept, error)) {
+            sys_report(error);
+            continue;
+        }
+        // A game that died (a crash, a kill) left its recording as it was being made: kept as it stands.
+        const std::string part = recording + ".part";
+        if (sys_file_length(recording) <= 0 && sys_file_length(part) > 0 &&
+            sys_copy_file(part, recording, MAX_RECORDING))
+            sys_remove_file(part);
+        if (sys_file_length(recording) > 0) runs.emplace_back(recording, kept);
+    }
+    return runs;
+}
+
+std::string run_name(const KeptTicket& kept) {
+    return std::string(kept.ranked ? "The ranked run of " : "The practice run of ") +
+           (kept.date.empty() ? "an unknown day" : kept.date);
+}
+
+// One run's line on the screen and its colour, from the server's answer.
+std::pair<std::string, uint32_t> answer_line(const KeptTicket& kept, const ServerOutcome& outcome,
+                                             const RunResult& result) {
+    const std::string name = run_name(kept);
+    if (outcome.reply == ServerReply::done)
+        return {name + " was sent: " + run_result_line(result), result.ranked ? COLOR_GREEN : COLOR_YELLOW};
+    if (outcome.judged) return {name + " was not ranked: " + outcome.line + ".", COLOR_YELLOW};
+    if (outcome.stopped) return {name + " is left for later.", COLOR_WHITE};
+    if (outcome.reply == ServerReply::refused)
+        return {name + " stays kept: the server could not take it (" + outcome.line + ").", COLOR_YELLOW};
+    return {name + " stays kept for later: " + outcome.line + ".", COLOR_YELLOW};
+}
+
+void draw_kept_screen(const std::vector<std::pair<std::string, uint32_t>>& lines, const std::string& foot) {
+    daily_heading();
+    int row = say(34, "Sending the daily runs kept for the server.  Esc leaves the rest for later.");
+    // The latest lines when they are more than the screen holds.
+    std::size_t first = lines.size() > 12 ? lines.size() - 12 : 0;
+    row += 1;
+    for (std::size_t i = first; i < lines.size(); ++i) row = say(row, lines[i].first, lines[i].second);
+    if (!foot.empty()) say(row + 1, foot);
+}
+
+bool esc_pressed() {
+    for (std::string key = sys_read_key(); !key.empty(); key = sys_read_key())
+        if (key == KEY_ESC) return true;
+    return false;
 }
 
 }  // namespace
@@ -96,34 +172,68 @@ std::string run_result_line(const RunResult& result) {
     return "ranked on the day's board.";
 }
 
-bool keep_run(const std::string& recording, const std::string& server, const DailyTicket& ticket) {
-    if (!make_score_directory()) return false;
+std::string begin_kept_run(const std::string& server, const DailyTicket& ticket) {
     const std::string dir = kept_runs_dir();
-    if (!sys_dir_exists(dir) && !sys_make_dir(dir)) return false;
-    const std::string kept = dir + SYS_PATH_SEPARATOR + ticket.id + RECORDING_SUFFIX;
-    const std::string json = nlohmann::json{{"server", server}, {"ticket", ticket.id}, {"date", ticket.date}}.dump(
-        -1, ' ', false, nlohmann::json::error_handler_t::replace);
-    // The ticket last: a run is kept once both are there.
-    return sys_copy_file(recording, kept, MAX_RECORDING) &&
-           sys_write_file(ticket_path_of(kept), json.data(), json.size());
+    if (make_score_directory() && !sys_dir_exists(dir)) sys_make_dir(dir);
+    const std::string kept = kept_recording_of(ticket.id);
+    write_kept_ticket(ticket_path_of(kept), KeptTicket{server, ticket.id, ticket.date, ticket.ranked, ""});
+    return kept;
 }
 
-void send_kept_runs() {
-    const std::string dir = kept_runs_dir();
-    for (const std::string& name : sys_list_files(dir, MAX_KEPT)) {
-        if (!ends_with(name, TICKET_SUFFIX)) continue;
-        const std::string ticket_path = dir + SYS_PATH_SEPARATOR + name;
-        const std::string recording =
-            ticket_path.substr(0, ticket_path.size() - TICKET_SUFFIX.size()) + RECORDING_SUFFIX;
-        KeptTicket kept;
-        std::string error;
-        if (!read_kept_ticket(ticket_path, kept, error)) {
-            std::fprintf(stderr, "kelvaran: %s\n", error.c_str());
+bool keep_recording(const std::string& recording, const std::string& kept) {
+    return sys_copy_file(recording, kept, MAX_RECORDING);
+}
+
+ServerOutcome send_kept_run(const std::string& kept_path, RunResult& result) {
+    KeptTicket kept;
+    std::string error;
+    if (!read_kept_ticket(ticket_path_of(kept_path), kept, error)) return {ServerReply::refused, error};
+    const ServerOutcome outcome = send_with(kept_path, kept, kept.server, result);
+    settle(kept_path, kept, outcome);
+    return outcome;
+}
+
+int kept_run_count() { return static_cast<int>(kept_runs().size()); }
+
+void kept_runs_screen() {
+    const auto runs = kept_runs();
+    if (runs.empty()) return;
+    std::vector<std::pair<std::string, uint32_t>> lines;
+    bool news = false, server_state = false, left = false;
+    for (const auto& [recording, kept] : runs) {
+        if (left || esc_pressed()) {
+            left = true;
+            lines.emplace_back(run_name(kept) + " is left for later.", COLOR_WHITE);
             continue;
         }
-        bool taken = false;
-        if (send_one(recording, kept, kept.server, taken)) forget_kept(recording);
+        lines.emplace_back(run_name(kept) + ": sending...", COLOR_WHITE);
+        draw_kept_screen(lines, "");
+        RunResult result;
+        const ServerOutcome outcome = send_with(recording, kept, kept.server, result);
+        settle(recording, kept, outcome);
+        lines.back() = answer_line(kept, outcome, result);
+        left = outcome.stopped;
+        // An answer the player read at an earlier start is not waited on again.
+        news = news || outcome.judged || (!outcome.stopped && outcome.line != kept.answer);
+        server_state = server_state || (outcome.reply == ServerReply::refused && !outcome.judged);
     }
+    const std::string why =
+        server_state ? "The server refused for its own state, not for the run: those runs stay kept and go again "
+                       "at the next start."
+                     : "";
+    draw_kept_screen(lines, why);
+    if (!news || left) return;
+    say(72, "Press Enter to continue...");
+    wait_for_enter();
+}
+
+int list_kept_runs() {
+    const auto runs = kept_runs();
+    if (runs.empty()) std::printf("No daily run is kept.\n");
+    for (const auto& [recording, kept] : runs)
+        std::printf("%s: %s for %s; %s\n", recording.c_str(), run_name(kept).c_str(), kept.server.c_str(),
+                    kept.answer.empty() ? "not sent yet" : ("the server's last answer: " + kept.answer).c_str());
+    return 0;
 }
 
 int submit_run(const std::string& path, const std::string& server_option) {
@@ -134,9 +244,23 @@ int submit_run(const std::string& path, const std::string& server_option) {
         return 1;
     }
     const std::string server = server_option.empty() ? kept.server : server_option;
-    bool taken = false;
-    const bool answered = send_one(path, kept, server, taken);
-    // Only the game's own copy goes once answered; a file named elsewhere is the player's.
-    if (answered && path.rfind(kept_runs_dir() + SYS_PATH_SEPARATOR, 0) == 0) forget_kept(path);
-    return taken ? 0 : 1;
+    RunResult result;
+    const ServerOutcome outcome = send_with(path, kept, server, result);
+    // The game's own copy is settled like any kept run, however the path was written; a file
+    // elsewhere is the player's, and the kept copy stays unless the server took the ticket.
+    const std::string own = kept_recording_of(kept.ticket);
+    if (sys_same_file(path, own))
+        settle(own, kept, outcome);
+    else if (outcome.reply == ServerReply::done)
+        forget_kept(own);
+    if (outcome.reply == ServerReply::done) {
+        std::printf("kelvaran: the daily run of %s was sent: %s%s%s\n", kept.date.empty() ? "?" : kept.date.c_str(),
+                    run_result_line(result).c_str(), result.board_url.empty() ? "" : " ", result.board_url.c_str());
+        return 0;
+    }
+    if (outcome.judged)
+        std::fprintf(stderr, "kelvaran: %s was refused: %s\n", path.c_str(), outcome.line.c_str());
+    else
+        std::fprintf(stderr, "kelvaran: %s is kept for later: %s\n", path.c_str(), outcome.line.c_str());
+    return 1;
 }

@@ -1,16 +1,28 @@
 #pragma once
-// Daily runs whose upload found no server: kept in the score folder with their ticket, and sent
-// again at the next start or with --submit, until the server answers.
+// Daily runs on their way to the server: kept in the score folder with their ticket from the moment
+// the game ends (or the run is stopped), sent from there, and forgotten only once the server has
+// judged them. A refusal for the server's own state (a reset, a failing checker) keeps them.
 #include <string>
 
 #include "daily/daily_server.h"
 
 // The score folder's folder of kept runs.
 std::string kept_runs_dir();
-// Keeps a copy of the recording and its ticket; false when it cannot be kept.
-bool keep_run(const std::string& recording, const std::string& server, const DailyTicket& ticket);
-// Sends every kept run once, a line each on stdout; main, before a recording starts.
-void send_kept_runs();
+// The daily game, once its ticket is taken: keeps the ticket, and returns where the game's
+// recording is to be kept (a kept run has both; the ticket alone is a game going on).
+std::string begin_kept_run(const std::string& server, const DailyTicket& ticket);
+// Copies the game's recording to `kept` (from begin_kept_run); false when it cannot be kept.
+bool keep_recording(const std::string& recording, const std::string& kept);
+// Sends the kept run at `kept` to its server and settles it: forgotten once judged, its answer
+// noted beside it otherwise.
+ServerOutcome send_kept_run(const std::string& kept, RunResult& result);
+// At start, in the window: sends every kept run on a screen that shows each and its answer; Esc
+// leaves the rest for later.
+void kept_runs_screen();
+// How many runs are kept (those whose game ended, or was stopped).
+int kept_run_count();
+// --kept: lists the kept runs and the server's last answer to each on stdout; the exit status.
+int list_kept_runs();
 // --submit FILE: sends FILE with the ticket kept beside it, prints the outcome; the exit status.
 int submit_run(const std::string& path, const std::string& server_option);
 // What the player reads after an upload: the rank, or that it was a practice run.

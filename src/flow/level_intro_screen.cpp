@@ -1,6 +1,7 @@
 #include "flow/level_intro_screen.h"
 
 #include <string>
+#include <utility>
 
 #include "base/colors.h"
 #include "base/key_waits.h"
@@ -8,6 +9,8 @@
 #include "maze/game_state.h"
 #include "maze/maze_generator.h"
 #include "platform/platform.h"
+
+std::string level_intro_note;
 
 void level_intro_screen() {
     sys_clear_screen();
@@ -20,5 +23,9 @@ void level_intro_screen() {
     print_centered(36, "Please wait, generating maze...");
     generate_maze();
     print_centered(40, "Press Enter to continue...");
+    if (!level_intro_note.empty()) {
+        sys_set_colors(COLOR_YELLOW, COLOR_BLACK);
+        print_centered(42, std::exchange(level_intro_note, ""));
+    }
     wait_for_enter();
 }

@@ -77,7 +77,9 @@ void run_game() {
         }
         if (game.lives == 0 || game.quit == 1) break;
     }
-    if (game.quit == 0) game_over_screen();
+    // A daily game's recording ends with its play, so that it is kept before any screen waits for a
+    // key: the daily game shows the game-over screen after.
+    if (game.quit == 0 && !daily_seeding.on) game_over_screen();
     make_score_directory();
     const auto left = lasting_state();
     sys_game_ends(game.score, game.level, bytes_checksum(left.data(), left.size()),

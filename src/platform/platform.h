@@ -154,6 +154,8 @@ bool sys_make_dir(const std::string& path);
 std::vector<std::string> sys_list_files(const std::string& dir, std::size_t max_names);
 // Removes a file; nothing in a replay.
 bool sys_remove_file(const std::string& path);
+// --submit: true when both paths name one existing file, however each is written; false in a replay.
+bool sys_same_file(const std::string& a, const std::string& b);
 // Copies a regular file of at most max_size bytes, replacing `to` atomically; nothing in a replay.
 bool sys_copy_file(const std::string& from, const std::string& to, std::size_t max_size);
 
@@ -169,6 +171,8 @@ struct HttpRequest {
     std::string body_path;                // when set, the body is this file's bytes (at most 32 MiB)
     SysSecretMask answer_mask = nullptr;  // what of the answer a recording may not keep
 };
+// The body of an answer that never came because the player stopped waiting (Esc).
+inline constexpr std::string_view SYS_HTTP_STOPPED = "you stopped waiting for the server";
 struct HttpAnswer {
     int status = 0;       // the HTTP status; 0 when no answer came (why, in one line, in body)
     std::string body;     // at most SYS_HTTP_MAX_ANSWER bytes
@@ -299,3 +303,8 @@ void sys_game_daily(bool& daily, uint64_t& day_seed);
 // The game has ended with this score on this level, leaving a state with this checksum: a replay checks all three;
 // otherwise the game's recording is kept at keep_path.
 void sys_game_ends(uint32_t score, int level, uint64_t left_checksum, const std::string& keep_path);
+// The daily game, before its game begins: should the run end (window closed, a signal) before
+// sys_game_ends, that game's recording so far is kept at path, ending where it was stopped; "" for
+// none. Meanwhile the recording is made in path + ".part", which a run that dies leaves behind.
+// Nothing in a replay.
+void sys_keep_game_if_stopped(const std::string& path);

@@ -202,6 +202,10 @@ std::vector<std::string> sys_list_files(const std::string& dir, std::size_t max_
 
 bool sys_remove_file(const std::string& path) { return !journal_playing_back() && host_remove_file(path); }
 
+bool sys_same_file(const std::string& a, const std::string& b) {
+    return !journal_playing_back() && host_same_file(a, b);
+}
+
 bool sys_copy_file(const std::string& from, const std::string& to, std::size_t max_size) {
     return !journal_playing_back() && host_copy_file(from, to, max_size);
 }

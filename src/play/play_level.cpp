@@ -10,6 +10,7 @@
 #include "base/options.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "maze/daily_seeding.h"
 #include "maze/game_checksum.h"
 #include "maze/game_state.h"
 #include "platform/platform.h"
@@ -17,9 +18,32 @@
 #include "play/board_palette.h"
 #include "play/pellets.h"
 
+std::string leave_question = "Leave the ranked run? It goes on the board as it stands. Y/N";
+
 namespace {
 
 constexpr double STEP_SECONDS = 0.1;
+constexpr int QUESTION_ROW = 72;
+
+// A daily game is one try a day: Esc asks before it ends the game, and No plays on with the
+// countdown still running, as after P.
+int leave_confirmed() {
+    drain_keys();
+    sys_set_colors(COLOR_YELLOW, COLOR_BLACK);
+    print_centered(QUESTION_ROW, leave_question);
+    int leave = -1;
+    while (leave < 0) {
+        const std::string key = next_key();
+        if (key == "y" || key == "Y") leave = 1;
+        if (key == "n" || key == "N") leave = 0;
+        // A replay that stops answers every key wait as Esc: it leaves, as it would have.
+        if (sys_replay_stopping()) leave = 1;
+    }
+    sys_set_colors(COLOR_WHITE, COLOR_BLACK);
+    sys_locate(QUESTION_ROW, 1);
+    sys_print_blanks(TEXT_COLUMNS);
+    return leave;
+}
 
 struct Player {
     uint8_t x, y;
@@ -105,7 +129,10 @@ void play_level() {
         }
         const double elapsed = sys_clock() - start;
         print_countdown(limit - elapsed);
-        if (sys_key_held(SC_ESCAPE) || sys_replay_stopping()) game.quit = 1;
+        if (sys_key_held(SC_ESCAPE))
+            game.quit = daily_seeding.on ? leave_confirmed() : 1;
+        else if (sys_replay_stopping())
+            game.quit = 1;
         if (sys_key_held(SC_P)) sys_wait_any_key();
         // Don't hog the CPU: nothing can change before the next step, the next second of the
         // countdown or the time limit, unless a key event wakes us first. After a step the next

@@ -1,4 +1,9 @@
 #pragma once
+#include <string>
+
+// What Esc asks before it leaves a daily game, set by the daily game (only drawn: whether it asks
+// follows daily_seeding, which the replay of a daily game sets too).
+extern std::string leave_question;
 
 // One attempt at the current maze; the outcome is left in game.exit_reached, game.died and game.quit.
 void play_level();

@@ -5,6 +5,7 @@
 
 #include "base/options.h"
 #include "base/options_file.h"
+#include "base/settings.h"
 #include "base/version.h"
 #include "daily/daily_config.h"
 #include "daily/daily_game.h"
@@ -46,18 +47,28 @@ int main(int argc, char** argv) {
     take_remembered_options(playing_back, warning);
     if (!warning.empty()) std::fprintf(stderr, "kelvaran: %s\n", warning.c_str());
     if (playing_back) return play_back();
-    if (!options.submit_path.empty()) return submit_run(options.submit_path, options.server);
+    // The kept runs live in the score folder, which APPDATA moves.
+    if (!options.submit_path.empty() || options.kept) {
+        init_constants();
+        return options.kept ? list_kept_runs() : submit_run(options.submit_path, options.server);
+    }
     if (!options.server.empty()) {
         DailyConfig config = load_daily_config();
         config.server = options.server;
         if (!save_daily_config(config)) std::fprintf(stderr, "kelvaran: the server cannot be remembered\n");
     }
-    // Before any recording starts: what is sent here is no part of the run.
-    send_kept_runs();
     sys_set_asking_options(asking_options(options));
+    const bool recording = !options.record_path.empty();
+    if (recording) {
+        // Kept runs are sent on a screen of the game, which a recorded run would keep: they wait.
+        init_constants();
+        if (const int kept_runs = kept_run_count(); kept_runs > 0)
+            std::fprintf(stderr,
+                         "kelvaran: %d daily run%s kept for the server; sent at the next start without --record\n",
+                         kept_runs, kept_runs == 1 ? " is" : "s are");
+    }
     sys_set_build_version(BUILD_VERSION);
-    if (!options.record_path.empty() &&
-        !sys_record_run(options.record_path, GAME_VERSION, files_the_game_keeps(), error)) {
+    if (recording && !sys_record_run(options.record_path, GAME_VERSION, files_the_game_keeps(), error)) {
         std::fprintf(stderr, "kelvaran: %s\n", error.c_str());
         return 1;
     }
@@ -65,6 +76,7 @@ int main(int argc, char** argv) {
     // so that it runs first and the recording holds it.
     std::atexit(save_scores_again_if_failed);
     start_up();
+    if (!recording) kept_runs_screen();
     if (options.daily) daily_game();
     main_menu();
     return 0;

@@ -1,8 +1,9 @@
 // The page served by the real kelvaran-server on a loopback port, in headless Chromium: D on the
-// title asks the board name once, the page takes the day's ticket from the server that served it,
-// plays, sends its recording and shows the rank, and the run is on /api/board; the next D
-// remembers the name and says the run is practice. Against a server that never answers, Esc stops
-// the wait and goes no further.
+// title asks the board name once, Esc on the start screen spends nothing, the page takes the day's
+// ticket from the server that served it, Esc in the game asks first (N plays on, Y leaves), sends
+// its recording and shows the rank, and the run is on /api/board; the next D remembers the name
+// and says the run is practice. Against a server that never answers, Esc stops the wait and goes
+// no further.
 // Usage: node daily_test.cjs SITE_DIR TOOLS_DIR SERVER_BINARY (NODE_PATH finding puppeteer-core)
 'use strict';
 const childProcess = require('child_process');
@@ -71,16 +72,25 @@ async function main() {
     await screenShows(page, /Your name on the board:/);
     await page.keyboard.type('Tester', {delay: 30});
     await page.keyboard.press('Enter');
-    await screenShows(page, /The maze of \d{4}-\d\d-\d\d[\s\S]*your ranked run of the day/);
-    console.log('ok: the page took a ranked ticket from the server that served it');
-    // Esc in the first attempt ends the game; what follows is the upload's answer.
+    await screenShows(page, /Press Enter to start, or Esc for the title\./);
+    await page.keyboard.press('Escape');
+    await screenShows(page, /ENTER\.+Play/);
+    await page.keyboard.press('d');
+    await screenShows(page, /Press Enter to start, or Esc for the title\./);
     await page.keyboard.press('Enter');
-    await screenShows(page, /L E V E L/);
+    await screenShows(page, /L E V E L[\s\S]*your ranked run of the day/);
+    console.log('ok: the page took a ranked ticket from the server that served it, at the Enter that starts the game');
+    // Esc in the first attempt asks first: N plays on, Y ends the game; what follows is the upload's answer.
     await page.keyboard.press('Enter');
     await sleep(500);
-    await page.keyboard.down('Escape');
-    await sleep(300);
-    await page.keyboard.up('Escape');
+    for (const answer of ['n', 'y']) {
+      await page.keyboard.down('Escape');
+      await sleep(300);
+      await page.keyboard.up('Escape');
+      await screenShows(page, /Leave the ranked run\? It goes on the board as it stands\. Y\/N/);
+      await page.keyboard.press(answer);
+    }
+    console.log('ok: Esc in the ranked game asked first');
     const result = await screenShows(page, /Press Enter to continue/);
     if (!/ranked number 1 on the day's board/.test(result)) fail(`the page did not say the run was ranked:\n${result}`);
     const date = result.match(/board\/(\d{4}-\d\d-\d\d)/);
@@ -98,8 +108,21 @@ async function main() {
     await page.keyboard.press('Escape');
     await screenShows(page, /ENTER\.+Play/);
     await page.keyboard.press('d');
+    await screenShows(page, /Press Enter to start/);
+    await page.keyboard.press('Enter');
     await screenShows(page, /A practice run/);
     console.log('ok: the second daily of the day is practice, and the name was not asked again');
+    // Left as it stands, so that no kept run waits for the next visit.
+    await page.keyboard.press('Enter');
+    await sleep(500);
+    await page.keyboard.down('Escape');
+    await sleep(300);
+    await page.keyboard.up('Escape');
+    await screenShows(page, /Leave the practice run\? It is sent as it stands\. Y\/N/);
+    await page.keyboard.press('y');
+    await screenShows(page, /a practice run, not ranked/);
+    await page.keyboard.press('Enter');
+    await screenShows(page, /ENTER\.+Play/);
 
     // One player on the page and a desktop: the page's code taken by a desktop client (the API as
     // the desktop speaks it), then the desktop's code typed into the page.
@@ -138,6 +161,8 @@ async function main() {
       await page.goto(`${address}/?server=http://127.0.0.1:${silent.address().port}`);
       await screenShows(page, /ENTER\.+Play/);
       await page.keyboard.press('d');
+      await screenShows(page, /Press Enter to start/);
+      await page.keyboard.press('Enter');
       await screenShows(page, /Asking http:\/\/127\.0\.0\.1:\d+ for today's maze[\s\S]*Esc stops waiting\./);
       await page.keyboard.press('Escape');
       await screenShows(page, /you stopped waiting for the server/);

@@ -154,6 +154,7 @@ TEST_P(ServerTest, ForgedAndBrokenUploadsAreRefusedAndChangeNothing) {
         std::string bytes;
         int status;
         const char* says;
+        bool judged;  // the run's own fault, not the server's state
     };
     ApiClient nobody{server->port(), ""};
     ApiClient stranger{server->port(), std::string(32, 'a')};
@@ -161,19 +162,19 @@ TEST_P(ServerTest, ForgedAndBrokenUploadsAreRefusedAndChangeNothing) {
     const auto fresh = [&] { return ann.ticket().body["ticket"].get<std::string>(); };
     const Reply other_day = ann.ticket();
     const Case cases[] = {
-        {"no token", &nobody, id, good, 401, "token"},
-        {"unknown token", &stranger, id, good, 401, "not known"},
-        {"another's ticket", &bob, id, good, 403, "another player"},
-        {"no ticket", &ann, "", good, 400, "ticket"},
-        {"malformed ticket", &ann, "../../etc", good, 400, "ticket"},
-        {"unknown ticket", &ann, std::string(32, '0'), good, 404, "no such ticket"},
-        {"empty", &ann, id, "", 400, "no recording"},
-        {"score changed, CRC fixed", &ann, fresh(), higher_score, 422, "final score"},
+        {"no token", &nobody, id, good, 401, "token", false},
+        {"unknown token", &stranger, id, good, 401, "not known", false},
+        {"another's ticket", &bob, id, good, 403, "another player", true},
+        {"no ticket", &ann, "", good, 400, "ticket", true},
+        {"malformed ticket", &ann, "../../etc", good, 400, "ticket", true},
+        {"unknown ticket", &ann, std::string(32, '0'), good, 404, "no such ticket", false},
+        {"empty", &ann, id, "", 400, "no recording", true},
+        {"score changed, CRC fixed", &ann, fresh(), higher_score, 422, "final score", true},
         {"another day's mazes", &ann, other_day.body["ticket"], record_one_game(seed + 1, nonce_from(other_day), false),
-         422, "this ticket's maze"},
-        {"cut short", &ann, fresh(), good.substr(0, good.size() / 2), 422, ""},
-        {"not a recording", &ann, fresh(), std::string(5000, 'x'), 422, "not a Kelvaran recording"},
-        {"deflate bomb", &ann, fresh(), deflate_bomb(200u << 20), 422, ""},
+         422, "this ticket's maze", true},
+        {"cut short", &ann, fresh(), good.substr(0, good.size() / 2), 422, "", true},
+        {"not a recording", &ann, fresh(), std::string(5000, 'x'), 422, "not a Kelvaran recording", true},
+        {"deflate bomb", &ann, fresh(), deflate_bomb(200u << 20), 422, "", true},
     };
     for (const Case& c : cases) {
         const Reply reply = c.who->upload(c.ticket, c.bytes);
@@ -183,6 +184,7 @@ TEST_P(ServerTest, ForgedAndBrokenUploadsAreRefusedAndChangeNothing) {
         EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
         EXPECT_EQ(why.find('\n'), std::string::npos) << c.name;
         EXPECT_NE(server->log().find(why), std::string::npos) << c.name << ": not in the log";
+        EXPECT_EQ(reply.body["judged"], c.judged) << c.name << ": " << reply.text;
     }
     EXPECT_TRUE(ann.get("/api/board").body["entries"].empty());
     const Reply genuine = ann.upload(id, good);
@@ -253,7 +255,10 @@ TEST_P(ServerTest, RateLimitsAnswer429WithRetryAfter) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(client.ticket().status, 201);
     EXPECT_EQ(client.ticket().status, 429);
     for (int i = 0; i < 3; ++i) EXPECT_NE(client.upload(std::string(32, '0'), "x").status, 429);
-    EXPECT_EQ(client.upload(std::string(32, '0'), "x").status, 429);
+    const Reply busy = client.upload(std::string(32, '0'), "x");
+    EXPECT_EQ(busy.status, 429);
+    EXPECT_EQ(busy.body["judged"], false) << "the run waits for a quieter server";
+    EXPECT_FALSE(limited.body.contains("judged")) << "only an upload's refusal says";
 }
 
 // --hide takes a run off the boards and its recording out of reach, while the server runs.

@@ -1,6 +1,7 @@
 #include "autopilot.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 
 #include "base/keys.h"
@@ -67,4 +68,13 @@ void autopilot_on_idle(Autopilot& pilot) {
         want = to.x < from.x ? SC_LEFT : to.x > from.x ? SC_RIGHT : to.y < from.y ? SC_UP : SC_DOWN;
     }
     for (int key : {SC_LEFT, SC_RIGHT, SC_UP, SC_DOWN}) headless_set_held(key, key == want);
+}
+
+bool autopilot_way_clear(const Autopilot& pilot) {
+    const std::size_t end = std::min(pilot.path.size(), std::size_t{40});
+    for (int j = 0; j < game.poison_count; ++j)
+        for (std::size_t i = 0; i < end; ++i)
+            if (std::abs(pilot.path[i].x - game.poison[j].x) + std::abs(pilot.path[i].y - game.poison[j].y) <= 1)
+                return false;
+    return true;
 }

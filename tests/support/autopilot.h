@@ -23,5 +23,7 @@ struct Autopilot {
 void autopilot_start(Autopilot& pilot);
 // Call whenever the play loop idles: counts the step just made and holds the key for the next one.
 void autopilot_on_idle(Autopilot& pilot);
+// No poison pellet lies beside the first stretch of the planned way: a walker may set off.
+bool autopilot_way_clear(const Autopilot& pilot);
 // Lets go of every arrow key.
 void autopilot_release();

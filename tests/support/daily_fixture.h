@@ -20,6 +20,11 @@
 #include "score_fixtures.h"
 #include "scores/name_entry.h"
 
+// What a daily game's test leaves behind in the process, put back for the next test:
+// The journal, the headless backend, the day's seeding, the options, the name typed last, the
+// high-score table and XDG_CONFIG_HOME.
+void forget_daily_game_state();
+
 class DailyFixture : public ::testing::Test {
 protected:
     // The folders, and `program` (kelvaran-server or its hooked build) started with `extra`.
@@ -39,11 +44,7 @@ protected:
     }
     void TearDown() override {
         server.reset();
-        journal_reset();
-        headless_reset();
-        daily_seeding = {};
-        options = GameOptions{};
-        ::unsetenv("XDG_CONFIG_HOME");
+        forget_daily_game_state();
         scores.reset();
     }
 

@@ -43,15 +43,6 @@ struct OneGame {
     // sets off only once no poison pellet lies beside the first stretch of its way.
     bool waiting = false;
 
-    bool way_ahead_clear() const {
-        const std::size_t end = std::min(pilot.path.size(), std::size_t{40});
-        for (int j = 0; j < game.poison_count; ++j)
-            for (std::size_t i = 0; i < end; ++i)
-                if (std::abs(pilot.path[i].x - game.poison[j].x) + std::abs(pilot.path[i].y - game.poison[j].y) <= 1)
-                    return false;
-        return true;
-    }
-
     void operator()(HeadlessWait why) {
         const double now = headless_now();
         if (why == HeadlessWait::idle) {
@@ -59,7 +50,7 @@ struct OneGame {
                 quit_held = true;
                 headless_hold(SC_ESCAPE, now + 0.05, now + 0.3);
             }
-            if (waiting && now >= level_begins + set_off_delay && way_ahead_clear()) {
+            if (waiting && now >= level_begins + set_off_delay && autopilot_way_clear(pilot)) {
                 waiting = false;
                 pilot.walking = true;
                 pilot.draws_seen = sys_random_draws();
@@ -69,6 +60,8 @@ struct OneGame {
         }
         if (why == HeadlessWait::any_key) {
             headless_press("x", now + 0.7);
+        } else if (row_has(72, "Leave the")) {
+            headless_press("y", now + 0.3);
         } else if (row_has(27, "KELVARAN ")) {
             headless_press(titles++ == 0 ? "\r" : "\x1b", now + 0.4);
         } else if (row_has(40, "Enter your name:")) {

@@ -230,3 +230,15 @@ quit_game() {
     press Escape
     expect_exit 0
 }
+
+# start_silent_server: a server that takes connections and never answers, on a port of its own;
+# SERVER is its address, SILENT_PID its process, which ends by itself should the test die first.
+start_silent_server() {
+    perl -MIO::Socket::INET -e '
+        my $s = IO::Socket::INET->new(Listen => 8, LocalAddr => "127.0.0.1", LocalPort => 0) or die "$!\n";
+        open(my $f, ">", $ARGV[0]) or die "$!\n"; print $f $s->sockport, "\n"; close $f;
+        sleep 120' "$WORK/silent.port" >"$WORK/silent.log" 2>&1 &
+    SILENT_PID=$!
+    poll_until test -s "$WORK/silent.port" || fail "the silent server did not start: $(cat "$WORK/silent.log")"
+    SERVER=http://127.0.0.1:$(cat "$WORK/silent.port")
+}

@@ -2,14 +2,7 @@
 # game asking, and Esc stops the wait at once instead of after the minute the request may take.
 source "$(dirname "$0")/lib.sh"
 
-# The silent server, on a port of its own; it ends by itself should the test die first.
-perl -MIO::Socket::INET -e '
-    my $s = IO::Socket::INET->new(Listen => 8, LocalAddr => "127.0.0.1", LocalPort => 0) or die "$!\n";
-    open(my $f, ">", $ARGV[0]) or die "$!\n"; print $f $s->sockport, "\n"; close $f;
-    sleep 120' "$WORK/silent.port" >"$WORK/silent.log" 2>&1 &
-SILENT_PID=$!
-poll_until test -s "$WORK/silent.port" || fail "the silent server did not start: $(cat "$WORK/silent.log")"
-SERVER=http://127.0.0.1:$(cat "$WORK/silent.port")
+start_silent_server
 
 start_x 1024x768
 golden title
@@ -18,6 +11,8 @@ expect_screen title window
 press d
 poll_until screen_shows "Your name on the board:" || fail "D did not ask for the board name"
 xdotool type --delay 60 "Tester"
+press Return
+poll_until screen_shows "Press Enter to start, or Esc for the title\." || fail "no start screen before the ticket"
 press Return
 poll_until screen_shows "Asking .* for today's maze" || fail "the window does not show the game asking"
 poll_until screen_shows "Esc stops waiting\." || fail "the window does not say how to stop waiting"

@@ -1,5 +1,6 @@
-// The kept daily runs: a folder's file names, a copy, a removal.
+// The kept daily runs: a folder's file names, a copy, a removal, whether two paths name one file.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/file_saves.h"
 #include "platform/host/host.h"
 
 std::vector<std::string> host_list_files(const std::string& dir, std::size_t max_names) {
@@ -24,7 +26,18 @@ std::vector<std::string> host_list_files(const std::string& dir, std::size_t max
     return names;
 }
 
-bool host_remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool host_remove_file(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return false;
+    files_note_removal();
+    return true;
+}
+
+bool host_same_file(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
 
 bool host_copy_file(const std::string& from, const std::string& to, std::size_t max_size) {
     const long length = host_file_length(from);

@@ -6,6 +6,8 @@
 #include <string>
 
 uint64_t files_saved();
+// A file removed counts as a save: the browser's stored copy must lose it too.
+void files_note_removal();
 // Replaces the file atomically, as sys_write_file does, with everything the stream holds from its start.
 bool files_write_copy(const std::string& path, std::FILE* source);
 // Keeps the reason sys_file_error gives for a failed file call: the system's words for an errno, or a text.

@@ -329,6 +329,8 @@ bool write_atomically(const std::string& link, const Fill& fill, const Replacing
 
 uint64_t files_saved() { return saves; }
 
+void files_note_removal() { ++saves; }
+
 bool files_write_copy(const std::string& path, std::FILE* source) {
     std::fflush(source);
     std::rewind(source);

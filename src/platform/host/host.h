@@ -16,6 +16,7 @@ bool host_make_dir(const std::string& path);
 int host_lock_file(const std::string& path, double max_seconds);
 std::vector<std::string> host_list_files(const std::string& dir, std::size_t max_names);
 bool host_remove_file(const std::string& path);
+bool host_same_file(const std::string& a, const std::string& b);
 bool host_copy_file(const std::string& from, const std::string& to, std::size_t max_size);
 // A replay writes nothing, so no failure of a file call is left to tell.
 void host_forget_file_error();

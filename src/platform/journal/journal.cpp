@@ -26,6 +26,20 @@
 
 using namespace journal_detail;
 
+namespace {
+
+// Where a game stopped by the run's end keeps its recording (the daily game's); "" for nowhere.
+std::string stopped_game_path;
+// Beside it, that game's recording as it is made, so that a run that dies keeps the game too.
+std::string game_part_path;
+
+void forget_game_part() {
+    if (!game_part_path.empty()) std::remove(game_part_path.c_str());
+    game_part_path.clear();
+}
+
+}  // namespace
+
 bool journal_playing_back() { return replay.on; }
 bool journal_answering() { return replay.on && replay.answering; }
 bool journal_verifying() { return replay.on && replay.verify; }
@@ -38,6 +52,8 @@ void journal_reset() {
     if (game_writer.file) std::fclose(game_writer.file);
     game_writer = Writer{};
     replay = Replay{};
+    stopped_game_path.clear();
+    forget_game_part();
 }
 
 void sys_checkpoint(uint64_t state_checksum) {
@@ -87,8 +103,15 @@ bool sys_game_begins(void* state, std::size_t size, std::string_view game_versio
     game_writer = Writer{};
     game_writer.on = true;
     // The game's recording goes to an unnamed temporary file as it is made, so a long game costs no
-    // memory; in memory only when there is no temporary folder.
-    game_writer.file = std::tmpfile();
+    // memory; in memory only when there is no temporary folder. A daily game's goes beside its kept
+    // run instead, where the next start finds it should the game die.
+    forget_game_part();
+    if (!stopped_game_path.empty()) {
+        game_part_path = stopped_game_path + ".part";
+        game_writer.file = std::fopen(game_part_path.c_str(), "w+b");
+        if (!game_writer.file) game_part_path.clear();
+    }
+    if (!game_writer.file) game_writer.file = std::tmpfile();
     game_writer.bytes = encode_recording_start(header_of(RECORDING_KIND_GAME, game_version));
     JournalRecord r = mark(MARK_GAME_BEGINS);
     r.number = random_seed();
@@ -120,6 +143,34 @@ void sys_game_daily(bool& daily, uint64_t& day_seed) {
     put_all(r);
 }
 
+namespace {
+
+// The run ends (the window closed, a signal) with a game going on: its recording so far is kept,
+// with the end mark that says it was stopped there.
+void keep_stopped_game() {
+    if (stopped_game_path.empty() || !game_writer.on) return;
+    put(game_writer, mark(MARK_END));
+    write_out(game_writer);
+    if (game_writer.file)
+        files_write_copy(stopped_game_path, game_writer.file);
+    else
+        host_write_file(stopped_game_path, game_writer.bytes.data(), game_writer.bytes.size());
+    stopped_game_path.clear();
+    forget_game_part();
+}
+
+}  // namespace
+
+void sys_keep_game_if_stopped(const std::string& path) {
+    if (replay.on) return;
+    static bool registered = false;
+    if (!registered) std::atexit(keep_stopped_game);
+    registered = true;
+    stopped_game_path = path;
+    // A signal then waits for the game's next call, so that the handler above runs.
+    exit_signals_defer(run_writer.on || !path.empty());
+}
+
 void sys_game_ends(uint32_t score, int level, uint64_t left_checksum, const std::string& keep_path) {
     if (replay.on) {
         JournalRecord r = take(RecordKind::mark, MARK_GAME_ENDS, "the end of a game");
@@ -139,6 +190,7 @@ void sys_game_ends(uint32_t score, int level, uint64_t left_checksum, const std:
     r.number3 = left_checksum & 0xFFFFFFFFu;
     put_all(r);
     if (!game_writer.on) return;
+    stopped_game_path.clear();
     put(game_writer, mark(MARK_END));
     write_out(game_writer);
     if (game_writer.file) {
@@ -148,4 +200,5 @@ void sys_game_ends(uint32_t score, int level, uint64_t left_checksum, const std:
         host_write_file(keep_path, game_writer.bytes.data(), game_writer.bytes.size());
     }
     game_writer = Writer{};
+    forget_game_part();
 }

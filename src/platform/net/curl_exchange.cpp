@@ -112,7 +112,7 @@ HttpAnswer net_exchange(const HttpRequest& request, bool (*stop_waiting)()) {
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     if (received.too_long) return no_answer("the server's answer is too long");
-    if (result == CURLE_ABORTED_BY_CALLBACK) return no_answer("you stopped waiting for the server");
+    if (result == CURLE_ABORTED_BY_CALLBACK) return no_answer(std::string(SYS_HTTP_STOPPED));
     if (result != CURLE_OK)
         return no_answer(std::string("no answer from the server: ") + (error[0] ? error : curl_easy_strerror(result)));
     HttpAnswer answer;

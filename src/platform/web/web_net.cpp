@@ -47,7 +47,7 @@ HttpAnswer net_exchange(const HttpRequest& request, bool (*stop_waiting)()) {
         }
     }
     if (stop_waiting && stop_waiting()) {
-        answer.body = "you stopped waiting for the server";
+        answer.body = SYS_HTTP_STOPPED;
         return answer;
     }
     std::vector<char> out(SYS_HTTP_MAX_ANSWER + 64);

@@ -64,10 +64,13 @@ void log_refusal(const ServerRequest& req, int status, const std::string& why) {
                  req.path.c_str(), status, why.c_str());
 }
 
-// Every refusal says why, to the player and in the log.
-void refuse(const ServerRequest& req, ServerResponse& res, int status, const std::string& why) {
+// Every refusal says why, to the player and in the log. An upload's also says whether the run
+// itself was judged (`judged`), or the server's own state stood in the way, so the game keeps it.
+void refuse(const ServerRequest& req, ServerResponse& res, int status, const std::string& why, bool judged = false) {
     log_refusal(req, status, why);
-    send_json(res, status, {{"error", why}});
+    json body = {{"error", why}};
+    if (req.path == "/api/runs") body["judged"] = judged;
+    send_json(res, status, body);
 }
 
 void send_answer(const ServerRequest& req, ServerResponse& res, const PlayerApiAnswer& answer) {
@@ -163,15 +166,15 @@ std::optional<UploadStart> start_upload(Api& api, const ServerRequest& req, Serv
     if (!within_rate(api, api.uploads_by_player, std::to_string(player->id), req, res)) return std::nullopt;
     const std::string ticket_id = req.get_param_value("ticket");
     if (!is_hex(ticket_id, 32))
-        return refuse(req, res, 400, "the upload needs ?ticket= with the ticket's id"), std::nullopt;
+        return refuse(req, res, 400, "the upload needs ?ticket= with the ticket's id", true), std::nullopt;
     if (req.get_header_value("Content-Type") != "application/octet-stream")
-        return refuse(req, res, 400, "send the recording as application/octet-stream"), std::nullopt;
-    if (req.body.empty()) return refuse(req, res, 400, "the upload holds no recording"), std::nullopt;
+        return refuse(req, res, 400, "send the recording as application/octet-stream", true), std::nullopt;
+    if (req.body.empty()) return refuse(req, res, 400, "the upload holds no recording", true), std::nullopt;
     const auto ticket = api.store.find_ticket(ticket_id);
     if (!ticket) return refuse(req, res, 404, "no such ticket"), std::nullopt;
     if (ticket->player_id != player->id)
-        return refuse(req, res, 403, "this ticket belongs to another player"), std::nullopt;
-    if (ticket->used) return refuse(req, res, 409, "this ticket has already been used for a run"), std::nullopt;
+        return refuse(req, res, 403, "this ticket belongs to another player", true), std::nullopt;
+    if (ticket->used) return refuse(req, res, 409, "this ticket has already been used for a run", true), std::nullopt;
     const int64_t now = unix_now();
     if (now > day_closes(ticket->issued_at) + TICKET_GRACE_SECONDS)
         return refuse(req, res, 422, "this ticket's day is over"), std::nullopt;
@@ -181,7 +184,7 @@ std::optional<UploadStart> start_upload(Api& api, const ServerRequest& req, Serv
     }
     if (!api.store.take_ticket_check(ticket->id, TICKET_CHECKS))
         return refuse(req, res, 409,
-                      "this ticket has had its " + std::to_string(TICKET_CHECKS) + " checks; take a new ticket"),
+                      "this ticket has had its " + std::to_string(TICKET_CHECKS) + " checks; take a new ticket", true),
                std::nullopt;
     return UploadStart{*player, *ticket, now};
 }
@@ -197,7 +200,7 @@ void finish_upload(Api& api, const ServerRequest& req, const UploadStart& start,
                   unix_now());
     if (!verdict.checked) return refuse(req, res, 422, verdict.trouble);
     if (auto why = run_refusal(verdict.report, *ticket, now, api.options.time_slack_seconds))
-        return refuse(req, res, 422, *why);
+        return refuse(req, res, 422, *why, true);
 
     RunRecord run{ticket->id,
                   player->id,
@@ -211,9 +214,10 @@ void finish_upload(Api& api, const ServerRequest& req, const UploadStart& start,
                   sha256_hex(req.body)};
     int64_t run_id = 0, rank = 0;
     const RunStored stored = api.store.add_run(run, run_id, rank);
-    if (stored == RunStored::ticket_used) return refuse(req, res, 409, "this ticket has already been used for a run");
+    if (stored == RunStored::ticket_used)
+        return refuse(req, res, 409, "this ticket has already been used for a run", true);
     if (stored == RunStored::recording_known)
-        return refuse(req, res, 409, "this recording has been uploaded before; a run is kept once");
+        return refuse(req, res, 409, "this recording has been uploaded before; a run is kept once", true);
     if (run.ranked) api.boards.forget(run.date);
     send_json(res, 201,
               {{"run", run_id},
@@ -295,7 +299,9 @@ struct Route {
 void store_failed(const ServerRequest& req, ServerResponse& res, const std::exception& error) {
     std::fprintf(stderr, "kelvaran-server: %s %s: %s\n", req.method.c_str(), req.path.c_str(), error.what());
     res = ServerResponse();
-    send_json(res, 503, {{"error", "the server cannot answer that right now; try again later"}});
+    json body = {{"error", "the server cannot answer that right now; try again later"}};
+    if (req.path == "/api/runs") body["judged"] = false;
+    send_json(res, 503, body);
 }
 
 // A route that answers before it returns.
