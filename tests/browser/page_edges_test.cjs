@@ -1,6 +1,6 @@
 // What the page does around the game: the picture's size (any factor, whole multiples with
 // ?integer-scale), a bad query said on the page with the defaults offered, file:// explained, a
-// hidden page pausing a level, F12 and the score export as downloads, an import refused when it
+// hidden page pausing a level (resumed by the first key, held keys let go of), F12 and the score export as downloads, an import refused when it
 // is not a table (nothing changes) and taken when it is.
 // Usage: node page_edges_test.cjs SITE_DIR TOOLS_DIR SOURCE_DIR (NODE_PATH finding puppeteer-core)
 'use strict';
@@ -12,7 +12,7 @@ const [site, tools, source] = process.argv.slice(2);
 const {serve} = require(path.join(source, 'web', 'serve.cjs'));
 const {launch_chromium} = require('./chromium.cjs');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-edges-'));
-const {fail, pollUntil, screenShows, readBoard} = require('./canvas_reading.cjs').reading(tools, work);
+const {sleep, fail, pollUntil, screenShows, readBoard} = require('./canvas_reading.cjs').reading(tools, work);
 const TITLE = /ENTER\.+Play/;
 const downloads = path.join(work, 'downloads');
 
@@ -45,6 +45,18 @@ async function showsImportedTable(page) {
   await screenShows(page, /Imported[\s\S]*4321/);
   await page.keyboard.press('Escape');
   await screenShows(page, TITLE);
+}
+
+// Another tab in front for ms (0: just until the level has paused), then the page again; the
+// level must still be paused when the page is back.
+async function lookAway(browser, page, ms) {
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await pollUntil('the hidden page paused', async () => (await mode(page)) === 'paused');
+  await sleep(ms);
+  await page.bringToFront();
+  await other.close();
+  if ((await mode(page)) !== 'paused') fail('the level went on when the page came back');
 }
 
 async function main() {
@@ -92,16 +104,29 @@ async function main() {
     await page.keyboard.press('Enter');
     await screenShows(page, /L E V E L {3}1[\s\S]*Press Enter to continue/);
     await page.keyboard.press('Enter');
-    await pollUntil('the level 1 board', () => readBoard(page, 'exit'));
-    const other = await browser.newPage();
-    await other.bringToFront();
-    await pollUntil('the hidden page paused', async () => (await mode(page)) === 'paused');
-    await page.bringToFront();
-    await other.close();
-    if ((await mode(page)) !== 'paused') fail('the level went on when the page came back');
+    const start = await pollUntil('the level 1 board', () => readBoard(page, 'exit'));
+    // A hidden tab runs its timers late: whatever the page pressed must not still be down when
+    // the player comes back, or their first key would be taken by it.
+    for (const [look, ms] of [['a quick look', 0], ['a long look', 3000]]) {
+      await lookAway(browser, page, ms);
+      await page.keyboard.press('Space');
+      await pollUntil(`the level going on after ${look}`, async () => (await mode(page)) === 'board');
+      console.log(`ok: a hidden page pauses the level as P does; after ${look} the first key goes on`);
+    }
+    // An arrow the player held as the page hid is let go of: it does not walk them after the return.
+    const [dir, steps] = start.run;
+    if (steps < 4) fail(`level 1 of seed 1366 starts with a run of ${steps}, too short to show a walk`);
+    await page.keyboard.down('Arrow' + dir);
+    await lookAway(browser, page, 0);
+    const paused = await pollUntil('the paused board', () => readBoard(page, 'exit'));
     await page.keyboard.press('Space');
     await pollUntil('the level going on', async () => (await mode(page)) === 'board');
-    console.log('ok: a hidden page pauses the level as P does; a key goes on');
+    await sleep(1000);
+    const after = await pollUntil('the board after the return', () => readBoard(page, 'exit'));
+    await page.keyboard.up('Arrow' + dir);
+    if (after.player.join() !== paused.player.join())
+      fail(`${dir} held as the page hid walked the player from ${paused.player} to ${after.player} after the return`);
+    console.log(`ok: ${dir} held as the page hid does not walk the player after the return`);
     await page.keyboard.press('Escape');
     await screenShows(page, TITLE);
 
