@@ -59,6 +59,48 @@ async function lookAway(browser, page, ms) {
   if ((await mode(page)) !== 'paused') fail('the level went on when the page came back');
 }
 
+// A level paused by a hidden page: whatever the page pressed must not still be down when the
+// player comes back, or their first key would be taken by it; a key the player held as the page
+// hid is let go of. A player's browser runs a hidden tab's timers late (up to a minute): this page
+// runs every timer set while hidden 10 s late, so a release left to a timer is still due at the return.
+async function hiddenPage(browser, address) {
+  const page = await browser.newPage();
+  try {
+    await page.evaluateOnNewDocument(() => {
+      const onTime = window.setTimeout;
+      window.setTimeout = (run, ms, ...args) => onTime(run, (ms || 0) + (document.hidden ? 10000 : 0), ...args);
+    });
+    await page.setViewport({width: 1000, height: 700});
+    await page.goto(address + '?seed=1366');
+    await screenShows(page, TITLE);
+    await page.keyboard.press('Enter');
+    await screenShows(page, /L E V E L {3}1[\s\S]*Press Enter to continue/);
+    await page.keyboard.press('Enter');
+    const start = await pollUntil('the level 1 board', () => readBoard(page, 'exit'));
+    for (const [look, ms] of [['a quick look', 0], ['a long look', 3000]]) {
+      await lookAway(browser, page, ms);
+      await page.keyboard.press('Space');
+      await pollUntil(`the level going on after ${look}`, async () => (await mode(page)) === 'board');
+      console.log(`ok: a hidden page pauses the level as P does; after ${look} the first key goes on`);
+    }
+    const [dir, steps] = start.run;
+    if (steps < 4) fail(`level 1 of seed 1366 starts with a run of ${steps}, too short to show a walk`);
+    await page.keyboard.down('Arrow' + dir);
+    await lookAway(browser, page, 0);
+    const paused = await pollUntil('the paused board', () => readBoard(page, 'exit'));
+    await page.keyboard.press('Space');
+    await pollUntil('the level going on', async () => (await mode(page)) === 'board');
+    await sleep(1000);
+    const after = await pollUntil('the board after the return', () => readBoard(page, 'exit'));
+    await page.keyboard.up('Arrow' + dir);
+    if (after.player.join() !== paused.player.join())
+      fail(`${dir} held as the page hid walked the player from ${paused.player} to ${after.player} after the return`);
+    console.log(`ok: ${dir} held as the page hid does not walk the player after the return`);
+  } finally {
+    await page.close();
+  }
+}
+
 async function main() {
   const server = await serve(site);
   const address = `http://127.0.0.1:${server.address().port}/`;
@@ -100,35 +142,7 @@ async function main() {
     const png = await downloaded(/^kelvaran-\d{8}-\d{6}\.png$/);
     if (png.readUInt32BE(16) !== 800 || png.readUInt32BE(20) !== 600) fail('the F12 picture is not 800x600');
     console.log('ok: F12 saves the 800x600 picture as a download');
-
-    await page.keyboard.press('Enter');
-    await screenShows(page, /L E V E L {3}1[\s\S]*Press Enter to continue/);
-    await page.keyboard.press('Enter');
-    const start = await pollUntil('the level 1 board', () => readBoard(page, 'exit'));
-    // A hidden tab runs its timers late: whatever the page pressed must not still be down when
-    // the player comes back, or their first key would be taken by it.
-    for (const [look, ms] of [['a quick look', 0], ['a long look', 3000]]) {
-      await lookAway(browser, page, ms);
-      await page.keyboard.press('Space');
-      await pollUntil(`the level going on after ${look}`, async () => (await mode(page)) === 'board');
-      console.log(`ok: a hidden page pauses the level as P does; after ${look} the first key goes on`);
-    }
-    // An arrow the player held as the page hid is let go of: it does not walk them after the return.
-    const [dir, steps] = start.run;
-    if (steps < 4) fail(`level 1 of seed 1366 starts with a run of ${steps}, too short to show a walk`);
-    await page.keyboard.down('Arrow' + dir);
-    await lookAway(browser, page, 0);
-    const paused = await pollUntil('the paused board', () => readBoard(page, 'exit'));
-    await page.keyboard.press('Space');
-    await pollUntil('the level going on', async () => (await mode(page)) === 'board');
-    await sleep(1000);
-    const after = await pollUntil('the board after the return', () => readBoard(page, 'exit'));
-    await page.keyboard.up('Arrow' + dir);
-    if (after.player.join() !== paused.player.join())
-      fail(`${dir} held as the page hid walked the player from ${paused.player} to ${after.player} after the return`);
-    console.log(`ok: ${dir} held as the page hid does not walk the player after the return`);
-    await page.keyboard.press('Escape');
-    await screenShows(page, TITLE);
+    await hiddenPage(browser, address);
 
     const bad = path.join(work, 'bad.dat'), good = path.join(work, 'Scores.dat');
     fs.writeFileSync(bad, table('Mallory', 5).subarray(0, 300));
