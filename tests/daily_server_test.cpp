@@ -37,9 +37,10 @@
 #include "shell/play_back.h"
 #include "shell/start_up.h"
 
-#ifdef KELVARAN_SERVER_BINARY
-
 namespace {
+
+// "" when this build has no server (its libraries are not installed): the tests say so as a skip.
+constexpr const char* SERVER_BINARY = KELVARAN_SERVER_BINARY;
 
 // kelvaran-server in a child process, on a port it picks the first time and keeps after.
 class LoopbackServer {
@@ -56,8 +57,8 @@ public:
             ::dup2(out[1], STDOUT_FILENO);
             ::close(out[0]);
             // The tests' games run on a virtual clock: their play time says nothing of real time.
-            ::execl(KELVARAN_SERVER_BINARY, KELVARAN_SERVER_BINARY, "--listen", listen.c_str(), "--data", data_.c_str(),
-                    "--web", data_.c_str(), "--time-slack", "86400", "--rate", "0", static_cast<char*>(nullptr));
+            ::execl(SERVER_BINARY, SERVER_BINARY, "--listen", listen.c_str(), "--data", data_.c_str(), "--web",
+                    data_.c_str(), "--time-slack", "86400", "--rate", "0", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(out[1]);
@@ -124,6 +125,9 @@ struct DailyScript {
 class DailyServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (!*SERVER_BINARY)
+            GTEST_SKIP() << "kelvaran-server is not built here: its libraries are not installed "
+                            "(KELVARAN_SERVER_PACKAGES in tools/setup.sh)";
         // The server replays with the players' five minutes an attempt.
         attempt_limit_seconds = 300.0;
         scores.emplace();
@@ -291,5 +295,3 @@ TEST_F(DailyServerTest, AWholeRunRecordingKeepsZerosForThePlayersTokenAndStillRe
 }
 
 }  // namespace
-
-#endif

@@ -15,8 +15,11 @@ namespace {
 
 constexpr int CLIENTS = 64;
 
+// How one player's requests ended: the first that was not a success, or the upload's answer.
 struct Upload {
-    int status = 0;
+    const char* step = "upload";  // the request that ended the player's turn
+    int status = 0;               // 0: the server never answered it
+    std::string text;
     int64_t run = 0;
     int64_t rank = 0;
 };
@@ -27,18 +30,24 @@ std::vector<Upload> upload_all_at_once(int port, const std::string& run, std::at
     std::vector<std::thread> players;
     for (int i = 0; i < CLIENTS; ++i) {
         players.emplace_back([&, i] {
+            Upload& u = uploads[i];
+            const auto ended = [&u](const char* step, const Reply& reply) {
+                u.step = step;
+                u.status = reply.status;
+                u.text = reply.text;
+            };
             ApiClient client{port, ""};
             std::string name = "P";
             name += std::to_string(i);
             const Reply made = client.new_player(name);
-            if (made.status != 201) return ADD_FAILURE() << made.text;
+            if (made.status != 201) return ended("name", made);
             const Reply ticket = client.ticket();
-            if (ticket.status != 201) return ADD_FAILURE() << ticket.text;
+            if (ticket.status != 201) return ended("ticket", ticket);
             const Reply reply = client.upload(ticket.body["ticket"], run);
-            uploads[i].status = reply.status;
+            ended("upload", reply);
             if (reply.status == 201) {
-                uploads[i].run = reply.body["run"];
-                uploads[i].rank = reply.body["rank"];
+                u.run = reply.body["run"];
+                u.rank = reply.body["rank"];
                 if (answered) ++*answered;
             }
         });
@@ -46,6 +55,8 @@ std::vector<Upload> upload_all_at_once(int port, const std::string& run, std::at
     for (auto& p : players) p.join();
     return uploads;
 }
+
+std::string said(const Upload& u) { return std::string(u.step) + ": " + std::to_string(u.status) + " " + u.text; }
 
 TEST_P(ServerTest, SixtyFourPlayersUploadingAtOnceAreAllRankedAndSurviveAKill) {
     start({"--rate", "0", "--time-slack", "86400", "--checks", "4"});
@@ -55,7 +66,7 @@ TEST_P(ServerTest, SixtyFourPlayersUploadingAtOnceAreAllRankedAndSurviveAKill) {
     const auto uploads = upload_all_at_once(server->port(), run);
     std::set<int64_t> ranks, runs;
     for (const Upload& u : uploads) {
-        EXPECT_EQ(u.status, 201);
+        EXPECT_EQ(u.status, 201) << said(u);
         ranks.insert(u.rank);
         runs.insert(u.run);
     }
@@ -91,9 +102,12 @@ TEST_P(ServerTest, EveryAnsweredUploadIsKeptWhenTheServerIsKilledMidLoad) {
     const Reply board = probe.get("/api/board");
     std::set<std::string> on_board;
     for (const auto& entry : board.body["entries"]) on_board.insert(entry["recording"].get<std::string>());
+    // A request the kill left unanswered lost nothing it was told was kept; one answered with
+    // anything but success was refused by a server that should have taken it.
     int kept = 0;
     for (const Upload& u : uploads) {
-        if (u.status != 201) continue;
+        if (u.status == 0) continue;
+        ASSERT_EQ(u.status, 201) << said(u);
         ++kept;
         EXPECT_TRUE(on_board.count("/api/runs/" + std::to_string(u.run) + ".krec")) << "run " << u.run;
     }

@@ -6,3 +6,5 @@
 // The URL of a fresh, empty database in the process's cluster, started on first use; "" with the
 // reason in `error` when PostgreSQL cannot start here.
 std::string fresh_postgres_database(std::string& error);
+// Why PostgreSQL's programs cannot run here (not installed); "" when they can.
+std::string postgres_missing();
