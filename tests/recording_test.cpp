@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -32,8 +31,8 @@
 #include "platform/journal/journal.h"
 #include "platform/journal/recording_format.h"
 #include "score_fixtures.h"
-#include "scores/name_entry.h"
 #include "screen_reader.h"
+#include "shell/game_reset.h"
 #include "shell/main_menu.h"
 #include "shell/play_back.h"
 #include "shell/recording_info.h"
@@ -105,7 +104,8 @@ struct FrameLog {
 };
 
 // What a new process starts with: the name last typed is long-lived game state.
-void fresh_process() { std::memset(last_name, 0, sizeof last_name); }
+// As a new process starts with the options given.
+void fresh_process() { reset_game_state(options, remembered_options); }
 
 class RecordingTest : public ::testing::Test {
 protected:

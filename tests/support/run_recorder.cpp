@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -18,8 +17,8 @@
 #include "platform/journal/journal.h"
 #include "platform/platform.h"
 #include "score_fixtures.h"
-#include "scores/name_entry.h"
 #include "screen_reader.h"
+#include "shell/game_reset.h"
 #include "shell/main_menu.h"
 #include "shell/start_up.h"
 
@@ -94,8 +93,7 @@ std::string record_daily_game(uint64_t seed, uint64_t run_seed, bool walk, int& 
     ScoreFolder folder;
     const std::string path = (folder.root() / "run.krec").string();
     headless_reset(1);
-    std::memset(last_name, 0, sizeof last_name);
-    options = GameOptions{};
+    reset_game_state(GameOptions{}, RememberedOptions{});
     options.seed = run_seed;
     options.seed_given = true;
     std::string error;
