@@ -47,6 +47,12 @@ async function showsImportedTable(page) {
   await screenShows(page, TITLE);
 }
 
+// The board with the player on it: null while none is shown or a pellet covers the player.
+async function readPlayer(page) {
+  const board = await readBoard(page, 'exit');
+  return board && board.player ? board : null;
+}
+
 // Another tab in front for ms (0: just until the level has paused), then the page again; the
 // level must still be paused when the page is back.
 async function lookAway(browser, page, ms) {
@@ -76,7 +82,7 @@ async function hiddenPage(browser, address) {
     await page.keyboard.press('Enter');
     await screenShows(page, /L E V E L {3}1[\s\S]*Press Enter to continue/);
     await page.keyboard.press('Enter');
-    const start = await pollUntil('the level 1 board', () => readBoard(page, 'exit'));
+    const start = await pollUntil('the level 1 board', () => readPlayer(page));
     for (const [look, ms] of [['a quick look', 0], ['a long look', 3000]]) {
       await lookAway(browser, page, ms);
       await page.keyboard.press('Space');
@@ -87,11 +93,11 @@ async function hiddenPage(browser, address) {
     if (steps < 4) fail(`level 1 of seed 1366 starts with a run of ${steps}, too short to show a walk`);
     await page.keyboard.down('Arrow' + dir);
     await lookAway(browser, page, 0);
-    const paused = await pollUntil('the paused board', () => readBoard(page, 'exit'));
+    const paused = await pollUntil('the paused board', () => readPlayer(page));
     await page.keyboard.press('Space');
     await pollUntil('the level going on', async () => (await mode(page)) === 'board');
     await sleep(1000);
-    const after = await pollUntil('the board after the return', () => readBoard(page, 'exit'));
+    const after = await pollUntil('the board after the return', () => readPlayer(page));
     await page.keyboard.up('Arrow' + dir);
     if (after.player.join() !== paused.player.join())
       fail(`${dir} held as the page hid walked the player from ${paused.player} to ${after.player} after the return`);
