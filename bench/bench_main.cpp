@@ -3,5 +3,6 @@
 
 int main() {
     bench_maze_generator();
+    bench_recording_cost();
     return 0;
 }

@@ -18,21 +18,25 @@ json() { python3 -c "import sys, json; print(json.load(sys.stdin)$1)"; }
 start_server() { # data folder, extra options...; sets PORT and PID
     local data=$1
     shift
-    "$SERVER" --listen 127.0.0.1:0 --data "$data" --rate 0 --time-slack 86400 "$@" >"$data.out" 2>"$data.err" &
+    "$SERVER" --listen 127.0.0.1:0 --data "$data" --rate 0 --time-slack 86400 --players-per-address 0 \
+        --replay-cpu 0 --replay-cpu-address 0 "$@" >"$data.out" 2>"$data.err" &
     PID=$!
     pids+=("$PID")
     for _ in $(seq 100); do grep -q listening "$data.out" 2>/dev/null && break; sleep 0.1; done
     PORT=$(sed -n 's|.*listening on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$data.out")
 }
-new_ticket() { # port; prints "TOKEN TICKET" of a new player's first ticket
-    local token ticket
+new_ticket() { # port; prints "TOKEN TICKET RECORDING": a new player's first ticket and the game played on it
+    local token answer ticket
     token=$(c -XPOST "http://127.0.0.1:$1/api/players" -d '{"name":"Bench"}' | json '["player"]')
-    ticket=$(c -XPOST -H "Authorization: Bearer $token" "http://127.0.0.1:$1/api/daily/ticket" | json '["ticket"]')
-    echo "$token $ticket"
+    answer=$(c -XPOST -H "Authorization: Bearer $token" "http://127.0.0.1:$1/api/daily/ticket")
+    ticket=$(json '["ticket"]' <<<"$answer")
+    # Each ticket plays a game of its own: one recording per ticket.
+    "$RECORD" "$(json '["seed"]' <<<"$answer")" "$(json '["nonce"]' <<<"$answer")" "$WORK/$ticket.krec"
+    echo "$token $ticket $WORK/$ticket.krec"
 }
-upload() { # port recording token ticket; prints "STATUS SECONDS"
-    curl -s --noproxy '*' -o /dev/null -w '%{http_code} %{time_total}\n' -XPOST -H "Authorization: Bearer $3" \
-        -H 'Content-Type: application/octet-stream' --data-binary @"$2" "http://127.0.0.1:$1/api/runs?ticket=$4"
+upload() { # port token ticket recording; prints "STATUS SECONDS"
+    curl -s --noproxy '*' -o /dev/null -w '%{http_code} %{time_total}\n' -XPOST -H "Authorization: Bearer $2" \
+        -H 'Content-Type: application/octet-stream' --data-binary @"$4" "http://127.0.0.1:$1/api/runs?ticket=$3"
 }
 wrk_figures() { # url; prints "requests/s p99"
     wrk -t4 -c64 -d"${DURATION}s" --latency "$1" >"$WORK/wrk.log" 2>&1
@@ -44,9 +48,8 @@ wrk_figures() { # url; prints "requests/s p99"
 
 mkdir -p "$WORK/one"
 start_server "$WORK/one/data" --checks 1
-token=$(c -XPOST "http://127.0.0.1:$PORT/api/players" -d '{"name":"Bench"}' | json '["player"]')
-seed=$(c -XPOST -H "Authorization: Bearer $token" "http://127.0.0.1:$PORT/api/daily/ticket" | json '["seed"]')
-"$RECORD" "$seed" "$WORK/run.krec"
+read -r _ _ first <<<"$(new_ticket "$PORT")"
+cp "$first" "$WORK/run.krec"
 echo "recording: $(stat -c %s "$WORK/run.krec") bytes"
 
 # The replay check alone, as the server's child runs it.
@@ -63,13 +66,13 @@ awk -v n="$CHECKS" -v b="$begin" -v e="$end" -v p="$played" 'BEGIN {
 # Uploads one after another with one replay at a time: verified runs a second on one core.
 UPLOADS=${KELVARAN_BENCH_UPLOADS:-40}
 for _ in $(seq "$UPLOADS"); do new_ticket "$PORT"; done >"$WORK/tickets"
-while read -r token ticket; do upload "$PORT" "$WORK/run.krec" "$token" "$ticket"; done <"$WORK/tickets" >"$WORK/uploads"
+while read -r token ticket run; do upload "$PORT" "$token" "$ticket" "$run"; done <"$WORK/tickets" >"$WORK/uploads"
 awk '$1 == 201 { n++; t += $2 } END {
     printf "uploads one at a time: %d of %d verified, %.1f ms each, %.1f verified runs/s on one core\n", n, NR, t / n * 1000, n / t
 }' "$WORK/uploads"
 
 # Board reads: the JSON and the HTML of a board of 100, cached between uploads.
-for _ in $(seq 60); do upload "$PORT" "$WORK/run.krec" $(new_ticket "$PORT") >/dev/null; done
+for _ in $(seq 60); do upload "$PORT" $(new_ticket "$PORT") >/dev/null; done
 board_bytes=$(c "http://127.0.0.1:$PORT/api/board" | wc -c)
 echo "board JSON: $board_bytes bytes, $(c "http://127.0.0.1:$PORT/api/board" | json '["entries"].__len__()') entries"
 echo "kelvaran-server /api/board: $(wrk_figures "http://127.0.0.1:$PORT/api/board")"
@@ -100,14 +103,14 @@ sleep 0.5
 echo "nginx static file of the same size: $(wrk_figures "http://127.0.0.1:$nport/board.json")"
 
 # Uploads from 16 clients at once, one replay per core at once.
-# The same data folder, so the same secret and the day's seed the run was recorded on.
+# The same data folder, so the same secret and the tickets' day seed.
 kill "$PID"
 wait "$PID" 2>/dev/null || true
 start_server "$WORK/one/data" --checks "$(nproc)"
 for _ in $(seq "$UPLOADS"); do new_ticket "$PORT"; done >"$WORK/tickets"
 export -f upload
 begin=$(date +%s.%N)
-xargs -P 16 -L 1 bash -c 'upload "$0" "$1" "$2" "$3"' "$PORT" "$WORK/run.krec" <"$WORK/tickets" >"$WORK/uploads"
+xargs -P 16 -L 1 bash -c 'upload "$0" "$1" "$2" "$3"' "$PORT" <"$WORK/tickets" >"$WORK/uploads"
 end=$(date +%s.%N)
 awk -v b="$begin" -v e="$end" -v cores="$(nproc)" '$1 == 201 { n++ } END {
     printf "uploads from 16 clients, %d replays at once: %d of %d verified, %.1f verified runs/s\n", cores, n, NR, n / (e - b)

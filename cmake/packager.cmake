@@ -1,10 +1,9 @@
-# What a packager fills in: who answers for the package, and where the project lives on the web.
-# Nothing made up ships: without a homepage the package and the listing have no homepage field and
-# the listing no screenshots.
+# What a plain install (cmake --install) is told: who answers for its changelog, and where the project
+# lives on the web. Nothing made up ships: without a homepage the listing has no homepage field and no
+# screenshots. The Debian packages take theirs from debian/control and debian/changelog.
 set(KELVARAN_MAINTAINER "" CACHE STRING
-  "The package's Maintainer, \"Name <address>\"; empty: DEBFULLNAME and DEBEMAIL (or EMAIL) as dch takes them")
-set(KELVARAN_UPSTREAM_CONTACT "" CACHE STRING "How to reach the game's developers, \"Name <address>\", for the copyright file")
-set(KELVARAN_HOMEPAGE "" CACHE STRING "The project's web site, for the package and the software-centre listing")
+  "Who answers for a plain install's Debian-style changelog, \"Name <address>\"; empty: DEBFULLNAME and DEBEMAIL (or EMAIL) as dch takes them")
+set(KELVARAN_HOMEPAGE "" CACHE STRING "The project's web site, for the software-centre listing")
 set(KELVARAN_SCREENSHOTS_URL "" CACHE STRING
   "Where the site serves data/screenshots/ (default: HOMEPAGE/screenshots/ when a homepage is given)")
 

@@ -63,6 +63,12 @@ if(KELVARAN_UNRELEASED)
 else()
   set(KELVARAN_VERSION "${KELVARAN_RELEASE_VERSION}")
 endif()
+# A Debian package's build carries the package's own version (debian/rules passes it), so both
+# programs say what dpkg says.
+set(KELVARAN_PACKAGE_VERSION "" CACHE STRING "The Debian package's version, which the build then carries")
+if(KELVARAN_PACKAGE_VERSION)
+  set(KELVARAN_VERSION "${KELVARAN_PACKAGE_VERSION}")
+endif()
 
 # Every time stamp in the package: SOURCE_DATE_EPOCH when the builder sets it, else the commit's
 # time, so that one commit gives the same bytes wherever it is built.

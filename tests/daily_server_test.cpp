@@ -266,7 +266,7 @@ TEST_F(DailyServerTest, AWholeRunRecordingKeepsZerosForThePlayersTokenAndStillRe
         script(why);
     });
     std::string error;
-    ASSERT_TRUE(sys_record_run(recording.string(), GAME_VERSION, "", error)) << error;
+    ASSERT_TRUE(sys_record_run(recording.string(), GAME_VERSION, {}, error)) << error;
     start_up();
     main_menu();
     journal_reset();

@@ -44,6 +44,28 @@ TEST(Options, DoubleDashEndsTheOptions) {
 }
 
 // -h and -V are the usual short forms; every other argument, dashes or not, stays for the /W search.
+// A recording named alone, as a file manager opens one, is watched; with another way to play, or
+// beside a second one, it is a mistake; after "--" it is only an argument.
+TEST(Options, ARecordingNamedAloneIsWatched) {
+    Parsed p = parse({"/home/w/Run.KREC", "/W", "--speed", "4"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.replay_path, "/home/w/Run.KREC");
+    EXPECT_EQ(p.rest, (std::vector<std::string>{"/W"}));
+    EXPECT_EQ(p.options.speed, 4);
+    p = parse({"--", "run.krec"});
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.options.replay_path, "");
+    EXPECT_EQ(p.rest, (std::vector<std::string>{"run.krec"}));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"a.krec", "b.krec"},
+                                                 {"a.krec", "--verify", "b.krec"},
+                                                 {"--record", "b.krec", "a.krec"},
+                                                 {"a.krec", "--submit", "b.krec"}}) {
+        p = parse(args);
+        EXPECT_FALSE(p.ok) << args[1];
+        EXPECT_NE(p.error.find("one at a time"), std::string::npos) << p.error;
+    }
+}
+
 TEST(Options, ShortHelpAndVersionOnly) {
     Parsed p = parse({"-h", "-x/W"});
     ASSERT_TRUE(p.ok);

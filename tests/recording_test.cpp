@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,9 +35,11 @@
 #include "score_fixtures.h"
 #include "screen_reader.h"
 #include "shell/game_reset.h"
+#include "shell/kept_files.h"
 #include "shell/main_menu.h"
 #include "shell/play_back.h"
 #include "shell/recording_info.h"
+#include "shell/recording_json.h"
 #include "shell/start_up.h"
 
 namespace {
@@ -129,7 +133,7 @@ protected:
         if (frames) headless_set_frame_watch([frames] { frames->watch(); });
         std::string error;
         sys_set_asking_options(asking_options(options));
-        EXPECT_TRUE(sys_record_run(recording.string(), GAME_VERSION, "", error)) << error;
+        EXPECT_TRUE(sys_record_run(recording.string(), GAME_VERSION, {}, error)) << error;
         headless_set_driver([&script](HeadlessWait why) { script(why); });
         start_up();
         main_menu();
@@ -336,6 +340,13 @@ TEST_F(RecordingTest, ARecordingCutShortVerifiesUpToItsLastWholeChunk) {
     };
     std::vector<uint8_t> flipped = cut(next);
     flipped[next - 6] ^= 0x10;
+    // A power cut zero-fills the file from wherever its last write stood: in a chunk's length, its
+    // records or its checksum.
+    auto zeroed_from = [&](std::size_t from) {
+        std::vector<uint8_t> b = good;
+        std::fill(b.begin() + static_cast<std::ptrdiff_t>(from), b.end(), 0);
+        return b;
+    };
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -346,6 +357,10 @@ TEST_F(RecordingTest, ARecordingCutShortVerifiesUpToItsLastWholeChunk) {
         {"killed within a chunk", cut(next - 1), half},
         {"zero-filled after a chunk", cut(half, std::vector<uint8_t>(4096, 0)), half},
         {"the last chunk's checksum wrong", flipped, half},
+        {"zero-filled from a chunk's length", zeroed_from(half + 1), half},
+        {"zero-filled from a chunk's records", zeroed_from((half + next) / 2), half},
+        {"zero-filled from a chunk's checksum", zeroed_from(next - 2), half},
+        {"zero-filled from the last chunk's records", zeroed_from(starts.back() + 2), starts.back()},
     };
     const std::filesystem::path killed = folder->root() / "killed.krec";
     for (const Case& c : cases) {
@@ -363,6 +378,12 @@ TEST_F(RecordingTest, ARecordingCutShortVerifiesUpToItsLastWholeChunk) {
     EXPECT_EQ(play(killed, true), 1);
     EXPECT_NE(check(killed).message.find("killed.krec is refused: damaged at byte " + std::to_string(half)),
               std::string::npos);
+    // Zeros in a chunk with real bytes after them are no power cut either.
+    std::vector<uint8_t> holed = good;
+    std::fill(holed.begin() + static_cast<std::ptrdiff_t>(half + 2), holed.begin() + static_cast<std::ptrdiff_t>(next),
+              0);
+    write_bytes(killed, holed);
+    EXPECT_EQ(play(killed, true), 1);
 }
 
 TEST_F(RecordingTest, RefusesWhatIsNotARecordingOfThisFormat) {
@@ -391,7 +412,8 @@ TEST_F(RecordingTest, RefusesWhatIsNotARecordingOfThisFormat) {
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
     // Records that decode but break the rules: a clock going back, too many answers left unstored
-    // (all at once, or a few thousand records asking more than a game could), records after the end.
+    // (all at once, or a few thousand records asking more than a game could), records after the end,
+    // more records or answers than the file's size allows.
     auto record = [](RecordKind kind, uint64_t skip, double time, uint8_t sub = 0) {
         JournalRecord r;
         r.kind = kind;
@@ -410,6 +432,9 @@ TEST_F(RecordingTest, RefusesWhatIsNotARecordingOfThisFormat) {
         {{record(RecordKind::held_flip, RECORDING_MAX_PREDICTED + 1, 0)}, "damaged in record 1"},
         {greedy, "more answers unstored than a game could"},
         {{record(RecordKind::mark, 0, 0, MARK_END), record(RecordKind::clock, 0, 4.0)}, "records follow its end mark"},
+        // Cheap to store, dear to replay: what deflate packs small must still fit the file's size.
+        {std::vector<JournalRecord>(100000, record(RecordKind::clock, 0, 0)), "more than a file of its size holds"},
+        {std::vector<JournalRecord>(30000, record(RecordKind::held_flip, 63, 0)), "asks more of a replay than"},
     };
     for (const Broken& b : broken) {
         RecordingEncoder encoder;
@@ -516,6 +541,64 @@ TEST_F(RecordingTest, ASteeredReplayLandsOnTheFramesOfAStraightOne) {
     EXPECT_EQ(rest, straight_rest);
 }
 
+// The status line fits the picture's text row at every speed and paused, its Esc hint kept.
+TEST_F(RecordingTest, TheStatusLineIsNeverCut) {
+    record_run(2);
+    headless_reset(777);
+    fresh_process();
+    std::vector<std::string> lines;
+    headless_set_frame_watch([&lines] { lines.push_back(headless_replay_status()); });
+    const double t = headless_now();
+    for (int i = 0; i < 4; ++i) headless_press("+", t + 4 + 0.1 * i);
+    headless_press(" ", t + 5);
+    headless_press("\x1b", t + 6);
+    options = GameOptions{};
+    options.replay_path = recording.string();
+    ::testing::internal::CaptureStdout();
+    play_back();
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), static_cast<std::size_t>(TEXT_COLUMNS)) << line;
+        if (!line.empty()) {
+            EXPECT_NE(line.find("Esc stop"), std::string::npos) << line;
+        }
+    }
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("x16") != std::string::npos && line.find("PAUSED") != std::string::npos;
+    }));
+}
+
+// docs/recording.md lists every record the reader takes, under the name the replay gives it and
+// with the format that brought it: the Records table by kind, the Marks table by sub.
+TEST(RecordingFormat, TheDocumentedRecordsAreTheOnesRead) {
+    std::ifstream in(std::filesystem::path(KELVARAN_SOURCE_DIR) / "docs" / "recording.md");
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("| ", 0) == 0 && line.size() > 2 && std::isdigit(static_cast<unsigned char>(line[2])))
+            rows.push_back(line);
+    auto row = [&](const std::string& start, bool marks) -> std::string {
+        // The Marks table comes after the Records table: its rows are "| SUB | ...".
+        bool past_kinds = false;
+        for (const std::string& r : rows) {
+            if (r.rfind("| 6 mark", 0) == 0) past_kinds = true;
+            if (past_kinds == marks && r.rfind(start, 0) == 0) return r;
+        }
+        return "";
+    };
+    for (const RecordShape& shape : record_shapes()) {
+        const bool mark = shape.kind == RecordKind::mark;
+        const std::string start =
+            mark ? "| " + std::to_string(shape.sub) + " |" : "| " + std::to_string(static_cast<int>(shape.kind)) + " ";
+        const std::string line = row(start, mark);
+        ASSERT_FALSE(line.empty()) << shape.name;
+        EXPECT_NE(line.find(shape.name), std::string::npos) << line;
+        if (shape.since_format > 1) {
+            EXPECT_NE(line.find("format " + std::to_string(shape.since_format)), std::string::npos) << line;
+        }
+    }
+}
+
 // The child's exit status, or -1 when a signal killed it.
 int status_of_child(const std::function<void()>& body) {
     const pid_t child = ::fork();
@@ -529,40 +612,76 @@ int status_of_child(const std::function<void()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// --record harms no file before the game is up, never takes the last game's file, says when a
+// --record harms no file before the game is up, never takes a file the game keeps, says when a
 // write fails and ends with status 1, and a signal to end still writes every record and the end.
 TEST_F(RecordingTest, TheRunsRecordingIsKeptSafeAndComplete) {
     const std::vector<uint8_t> precious = {'k', 'e', 'e', 'p'};
-    write_bytes(recording, precious);
+    auto good_recording = [] { return encode_recording_start(RecordingHeader{}); };
+    write_bytes(recording, good_recording());
     std::string error;
-    ASSERT_TRUE(sys_record_run(recording.string(), GAME_VERSION, "", error)) << error;
+    ASSERT_TRUE(sys_record_run(recording.string(), GAME_VERSION, {}, error)) << error;
     journal_reset();  // the screen never opened
-    EXPECT_EQ(file_bytes(recording), precious);
+    EXPECT_EQ(file_bytes(recording), good_recording());
     const std::filesystem::path fresh = folder->root() / "never-started.krec";
-    ASSERT_TRUE(sys_record_run(fresh.string(), GAME_VERSION, "", error)) << error;
+    ASSERT_TRUE(sys_record_run(fresh.string(), GAME_VERSION, {}, error)) << error;
     journal_reset();
     EXPECT_FALSE(std::filesystem::exists(fresh));
 
-    // The last game's file, before it exists and by another name.
-    const std::filesystem::path last_game = folder->dir() / "last-game.krec";
-    const std::filesystem::path other_name = folder->root() / "other-name.krec";
-    std::filesystem::create_directories(folder->dir());
-    for (bool exists_yet : {false, true}) {
-        if (exists_yet) {
-            write_bytes(last_game, precious);
-            std::filesystem::create_hard_link(last_game, other_name);
+    // Every file the game keeps, by its own name and by another (a hard link), and the last
+    // game's before it exists: refused with what it is, and left byte for byte as it was.
+    ::setenv("XDG_CONFIG_HOME", (folder->root() / "config").c_str(), 1);
+    std::filesystem::create_directories(folder->root() / "config" / "kelvaran");
+    std::filesystem::create_directories(folder->dir() / "daily-runs");
+    const std::vector<uint8_t> table = table_bytes(table_with_scores({900, 800}));
+    struct Kept {
+        std::filesystem::path path;
+        std::vector<uint8_t> bytes;
+        const char* says;
+    };
+    const Kept kept[] = {
+        {folder->file(), table, "it is the high-score file"},
+        {folder->dir() / "Scores.dat.lock", {}, "it is the high-score file's lock"},
+        {folder->root() / "config" / "kelvaran" / "options", precious, "it is the options file"},
+        {folder->root() / "config" / "kelvaran" / "daily.json", precious, "daily board's server and name"},
+        {folder->dir() / "daily-runs" / "ticket-1.krec", good_recording(), "a daily run kept for the server"},
+        {folder->dir() / "last-game.krec", good_recording(), "where every run keeps its last game"},
+    };
+    for (const Kept& k : kept) {
+        for (bool by_link : {false, true}) {
+            write_bytes(k.path, k.bytes);
+            const std::filesystem::path link = folder->root() / "link.krec";
+            std::filesystem::remove(link);
+            if (by_link) std::filesystem::create_hard_link(k.path, link);
+            EXPECT_FALSE(
+                sys_record_run((by_link ? link : k.path).string(), GAME_VERSION, files_the_game_keeps(), error))
+                << k.path;
+            EXPECT_NE(error.find(k.says), std::string::npos) << error;
+            EXPECT_EQ(file_bytes(k.path), k.bytes) << k.path;
         }
-        EXPECT_FALSE(
-            sys_record_run((exists_yet ? other_name : last_game).string(), GAME_VERSION, last_game.string(), error));
-        EXPECT_NE(error.find("it is where every run keeps its last game"), std::string::npos) << error;
-        EXPECT_EQ(std::filesystem::exists(last_game), exists_yet);
     }
-    EXPECT_EQ(file_bytes(last_game), precious);
+    std::filesystem::remove(folder->root() / "link.krec");
+    const std::filesystem::path last_game = folder->dir() / "last-game.krec";
+    std::filesystem::remove(last_game);
+    EXPECT_FALSE(sys_record_run(last_game.string(), GAME_VERSION, files_the_game_keeps(), error));
+    EXPECT_FALSE(std::filesystem::exists(last_game));
+    // Any other file that holds something and is not a recording is no recording's to replace;
+    // an empty one, or an earlier recording, is.
+    const std::filesystem::path notes = folder->root() / "notes.txt";
+    write_bytes(notes, precious);
+    EXPECT_FALSE(sys_record_run(notes.string(), GAME_VERSION, files_the_game_keeps(), error));
+    EXPECT_NE(error.find("it is there already and is not a recording"), std::string::npos) << error;
+    EXPECT_EQ(file_bytes(notes), precious);
+    for (const std::vector<uint8_t>& before : {std::vector<uint8_t>{}, good_recording()}) {
+        write_bytes(notes, before);
+        EXPECT_TRUE(sys_record_run(notes.string(), GAME_VERSION, files_the_game_keeps(), error)) << error;
+        journal_reset();
+    }
+    ::unsetenv("XDG_CONFIG_HOME");
 
     EXPECT_EQ(status_of_child([&] {
                   headless_reset(2);
                   std::string why;
-                  if (!sys_record_run("/dev/full", GAME_VERSION, "", why)) std::_Exit(4);
+                  if (!sys_record_run("/dev/full", GAME_VERSION, {}, why)) std::_Exit(4);
                   ::testing::internal::CaptureStderr();
                   start_up();
                   const std::string said = ::testing::internal::GetCapturedStderr();
@@ -579,7 +698,7 @@ TEST_F(RecordingTest, TheRunsRecordingIsKeptSafeAndComplete) {
                   headless_reset(2);
                   fresh_process();
                   std::string why;
-                  if (!sys_record_run(recording.string(), GAME_VERSION, "", why)) std::_Exit(4);
+                  if (!sys_record_run(recording.string(), GAME_VERSION, {}, why)) std::_Exit(4);
                   exit_signals_install();
                   RunScript script;
                   headless_set_driver([&](HeadlessWait why_blocked) {
@@ -607,8 +726,10 @@ TEST_F(RecordingTest, TheRunsRecordingIsKeptSafeAndComplete) {
 }
 
 // An option that changes what the game asks (--wasd) goes with the recording, the whole run's and
-// the last game's: its replay plays with it whatever the viewer gives, and --info names it.
+// the last game's: its replay plays with it whatever the viewer gives, and --info names it and
+// the build that recorded it.
 TEST_F(RecordingTest, TheOptionsTheGameAskedWithReplayWithIt) {
+    sys_set_build_version("9.8~dev7.gabc1234");
     for (bool recorded_wasd : {true, false}) {
         options = GameOptions{};
         options.wasd = recorded_wasd;
@@ -633,29 +754,59 @@ TEST_F(RecordingTest, TheOptionsTheGameAskedWithReplayWithIt) {
             EXPECT_EQ(info.asking_options, recorded_wasd ? SYS_ASK_WASD : 0u);
             EXPECT_EQ(info.format_version, RECORDING_FORMAT_VERSION);
             EXPECT_TRUE(std::regex_match(info.made, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << info.made;
+            EXPECT_EQ(info.game_version, "9.8~dev7.gabc1234");
         }
     }
+    sys_set_build_version("");
 }
 
-// --info says what the header and the checks say, as --verify would find it, without replaying.
+// --info says what the header and the checks say, as --verify would find it, without replaying;
+// both print one JSON shape, --verify adding its result, and a refused file keeps that shape.
 TEST_F(RecordingTest, InfoAgreesWithVerify) {
     record_run(2);
-    const ReplayReport verified = check(recording);
-    options = GameOptions{};
-    options.info_path = recording.string();
-    options.json = true;
-    ::testing::internal::CaptureStdout();
-    ASSERT_EQ(print_recording_info(), 0);
-    const nlohmann::json info = nlohmann::json::parse(::testing::internal::GetCapturedStdout());
+    auto info_json = [&](const std::filesystem::path& file, int status) {
+        options = GameOptions{};
+        options.info_path = file.string();
+        options.json = true;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(print_recording_info(), status) << file;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (status != 0) {
+            EXPECT_NE(said.find("cannot read"), std::string::npos) << said;
+        }
+        return nlohmann::json::parse(::testing::internal::GetCapturedStdout());
+    };
+    json_output = true;
+    auto verify_json = [&](const std::filesystem::path& file, int status) {
+        EXPECT_EQ(play(file, true), status) << file;
+        return nlohmann::json::parse(summary);
+    };
+    const nlohmann::json info = info_json(recording, 0), verified = verify_json(recording, 0);
     EXPECT_EQ(info["kind"], "run");
-    EXPECT_EQ(info["games"], verified.games);
-    EXPECT_EQ(info["last_score"], verified.last_score);
-    EXPECT_EQ(info["last_level"], verified.last_level);
-    EXPECT_EQ(info["seed"], std::to_string(verified.seed));
-    EXPECT_NEAR(info["played_seconds"].get<double>(), verified.played_seconds, 1e-9);
+    EXPECT_EQ(info["schema"], RECORDING_JSON_SCHEMA);
+    EXPECT_EQ(verified["result"], "as_recorded");
     EXPECT_EQ(info["complete"], true);
     EXPECT_EQ(info["options"], nlohmann::json::array());
-    options.info_path = (folder->root() / "missing.krec").string();
+    for (const auto& [key, value] : verified.items()) {
+        if (key == "result" || key == "wall_seconds") continue;
+        ASSERT_TRUE(info.contains(key)) << key;
+        if (key == "played_seconds")
+            EXPECT_NEAR(info[key].get<double>(), value.get<double>(), 1e-9);
+        else
+            EXPECT_EQ(info[key], value) << key;
+    }
+    EXPECT_EQ(verified.size(), info.size() + 2);
+    const std::filesystem::path missing = folder->root() / "missing.krec";
+    const nlohmann::json refused_info = info_json(missing, 1), refused_verify = verify_json(missing, 1);
+    for (const nlohmann::json* refused : {&refused_info, &refused_verify}) {
+        EXPECT_EQ((*refused)["result"], "refused");
+        EXPECT_TRUE((*refused)["kind"].is_null());
+        EXPECT_NE((*refused)["message"].get<std::string>().find("cannot read"), std::string::npos);
+    }
+    EXPECT_EQ(refused_verify.size(), verified.size());
+    EXPECT_EQ(refused_info.size(), info.size() + 1);
+    options.info_path = missing.string();
     options.json = false;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(print_recording_info(), 1);

@@ -390,7 +390,7 @@ TEST_F(OptionsScreen, ARunThroughTheOptionsVerifiesWithoutAWindow) {
     ScoreFolder scores;
     const fs::path recording = base / "run.krec";
     std::string error;
-    ASSERT_TRUE(sys_record_run(recording.string(), GAME_VERSION, "", error)) << error;
+    ASSERT_TRUE(sys_record_run(recording.string(), GAME_VERSION, {}, error)) << error;
     int titles = 0;
     bool walked = false, chosen = false;
     headless_set_driver([&](HeadlessWait why) {

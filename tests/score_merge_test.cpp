@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <utility>
@@ -12,6 +14,7 @@
 
 #include "base/keys.h"
 #include "platform/headless/headless.h"
+#include "platform/host/file_faults.h"
 #include "platform/platform.h"
 #include "score_fixtures.h"
 #include "scores/high_score_screen.h"
@@ -293,6 +296,79 @@ TEST(ScoreMerge, EightGamesAtOnceKeepEveryEntryWhateverTheLockFileIs) {
             EXPECT_EQ(text.find("cannot save"), std::string::npos) << c.what << ": " << text;
         }
     }
+}
+
+// A game in a child process from start-up to its entry's save, stopping itself at the given steps
+// of the save; it exits 0 when the save worked.
+pid_t game_in_child(const char* name, uint32_t score, std::initializer_list<int> stops) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(30);
+        load_scores();
+        for (int step : stops) files_stop_at_step(step);
+        finish_game(name, score);
+        ::_exit(score_save_problem().empty() ? 0 : 3);
+    }
+    return child;
+}
+
+// A game stopped (Ctrl+Z) at any step of its save, holding the lock, while three other games load,
+// save and end; once continued, its save keeps their entries beside its own.
+TEST(ScoreMerge, AGameStoppedMidwayThroughItsSaveKeepsWhatOthersSavedMeanwhile) {
+    const std::pair<const char*, int> steps[] = {
+        {"before the temporary file", FILE_STEP_CREATE_TEMP},
+        {"with the temporary file made", FILE_STEP_WRITE},
+        {"with the temporary file written", FILE_STEP_SYNC_FILE},
+        {"before the rename", FILE_STEP_RENAME},
+        {"after the rename", FILE_STEP_SYNC_DIR},
+    };
+    for (const auto& [when, step] : steps) {
+        ScoreFolder folder;
+        write_todays_file(folder.file(), {{"Ann", 900}});
+        const pid_t stopped = game_in_child("Stop", 500, {step});
+        ASSERT_GE(stopped, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(stopped, &status, WUNTRACED), stopped);
+        ASSERT_TRUE(WIFSTOPPED(status)) << when << ": " << status;
+        std::vector<pid_t> others;
+        const std::pair<const char*, uint32_t> games[] = {{"O1", 100}, {"O2", 200}, {"O3", 300}};
+        for (const auto& [name, score] : games) {
+            others.push_back(game_in_child(name, score, {}));
+            ASSERT_GE(others.back(), 0);
+        }
+        for (pid_t child : others) {
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << when << ": " << status;
+        }
+        ::kill(stopped, SIGCONT);
+        ::waitpid(stopped, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << when << ": " << status;
+        EXPECT_EQ(ranking_on_disk(folder.file()), with_defaults({"Ann 900", "Stop 500", "O3 300", "O2 200", "O1 100"}))
+            << when;
+        EXPECT_TRUE(other_files(folder.dir()).empty()) << when;
+    }
+}
+
+// Stopped twice, before its rename and then before it puts back the save it found there, while one
+// game saves in each gap: no file is thrown away. The second game's save cannot stand beside the
+// first one's, so it is kept as Scores.dat.kept-PID with every entry it held.
+TEST(ScoreMerge, ASaveCaughtBetweenTwoOthersKeepsTheSecondOnesFileBeside) {
+    ScoreFolder folder;
+    write_todays_file(folder.file(), {{"Ann", 900}});
+    const pid_t stopped = game_in_child("Stop", 500, {FILE_STEP_RENAME, FILE_STOP_SWAP_BACK});
+    ASSERT_GE(stopped, 0);
+    int status = 0;
+    for (const auto& [name, score] : {std::pair<const char*, uint32_t>{"O1", 100}, {"O2", 200}}) {
+        ASSERT_EQ(::waitpid(stopped, &status, WUNTRACED), stopped);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "before " << name << " saved: " << status;
+        another_run_finishes(name, score);
+        ::kill(stopped, SIGCONT);
+    }
+    ::waitpid(stopped, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ranking_on_disk(folder.file()), with_defaults({"Ann 900", "Stop 500", "O1 100"}));
+    const fs::path kept = folder.file().string() + ".kept-" + std::to_string(stopped);
+    EXPECT_EQ(ranking_on_disk(kept), with_defaults({"Ann 900", "Stop 500", "O2 200"}));
 }
 
 }  // namespace

@@ -20,16 +20,17 @@ kelvaran_install_missing() {
 KELVARAN_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev nlohmann-json3-dev libcurl4-openssl-dev)
 # What ./test needs besides the build: tests, the sanitizer build, the real-window tests, the package checks.
 KELVARAN_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format-14 xvfb xauth openbox
-    xdotool x11-apps x11-utils imagemagick desktop-file-utils dpkg-dev lintian appstream man-db devscripts)
+    xdotool x11-apps x11-utils imagemagick desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin dpkg-dev debhelper lintian appstream man-db devscripts)
 
-# kelvaran-server: HTTP, SQLite, PostgreSQL (and the server its tests start), crypto; its bench's
-# load generator and the nginx it compares with; systemd-analyze for its unit.
-KELVARAN_SERVER_PACKAGES=(libcpp-httplib-dev libsqlite3-dev libpqxx-dev libpq-dev libssl-dev postgresql-15 wrk
+# kelvaran-server: HTTP (Boost.Beast, which debian/control names beside cpp-httplib), SQLite,
+# PostgreSQL (and the server its tests start), crypto; its bench's load generator and the nginx it
+# compares with; systemd-analyze for its unit.
+KELVARAN_SERVER_PACKAGES=(libcpp-httplib-dev libboost1.81-dev libsqlite3-dev libpqxx-dev libpq-dev libssl-dev postgresql-15 wrk
     nginx-light systemd curl)
 
 # The browser page: Debian's emscripten, and node to serve it; the host's compiler and libpng
 # build the icon writer that draws the installed page's icons.
-KELVARAN_WEB_PACKAGES=(cmake make emscripten nodejs nlohmann-json3-dev g++ libpng-dev)
+KELVARAN_WEB_PACKAGES=(cmake make emscripten nodejs node-pako nlohmann-json3-dev g++ libpng-dev)
 
 # npm may come with node from elsewhere; Debian's npm only when there is none.
 kelvaran_install_npm() {

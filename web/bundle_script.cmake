@@ -1,4 +1,4 @@
-# Copies an npm package's browser script into the page, without its source-map comment: the map
+# Copies a package's browser script into the page, without its source-map comment: the map
 # is not served.
 file(READ ${IN} text)
 string(REGEX REPLACE "\n//# sourceMappingURL=[^\n]*\n?$" "\n" text "${text}")

@@ -199,7 +199,8 @@ Module.kelvaran = {
   },
 };
 
-// The recording codec of src/platform/web/web_codec.cpp: zlib's own loops over the bundled pako,
+// The recording codec of src/platform/web/web_codec.cpp: zlib's own loops over the bundled pako
+// (node-pako, which exports zlib's stream calls),
 // 16 KiB of output at a time, so that a chunk inflating past its limit stops there.
 Module.kelvaran.codec = {
   streams: new Map(),
@@ -215,21 +216,21 @@ Module.kelvaran.codec = {
   },
 
   deflateOpen() {
-    const z = new pako.ZStream();
+    const z = new pako.Zstream();
     // Level 9, deflate, raw (window bits -15), memory level 9, default strategy: as the desktop.
-    return pako.zlibDeflateInit2(z, 9, 8, -15, 9, 0) === 0 ? this.keep({z, deflating: true}) : 0;
+    return pako.zlib_deflate.deflateInit2(z, 9, 8, -15, 9, 0) === 0 ? this.keep({z, deflating: true}) : 0;
   },
 
   inflateOpen() {
-    const z = new pako.ZStream();
-    return pako.zlibInflateInit2(z, -15) === 0 ? this.keep({z, deflating: false}) : 0;
+    const z = new pako.Zstream();
+    return pako.zlib_inflate.inflateInit2(z, -15) === 0 ? this.keep({z, deflating: false}) : 0;
   },
 
   close(id) {
     const stream = this.streams.get(id);
     if (!stream) return;
-    if (stream.deflating) pako.zlibDeflateEnd(stream.z);
-    else pako.zlibInflateEnd(stream.z);
+    if (stream.deflating) pako.zlib_deflate.deflateEnd(stream.z);
+    else pako.zlib_inflate.inflateEnd(stream.z);
     this.streams.delete(id);
   },
 
@@ -267,7 +268,7 @@ Module.kelvaran.codec = {
     this.feed(z, data);
     do {
       this.room(z);
-      pako.zlibDeflate(z, this.Z_SYNC_FLUSH);
+      pako.zlib_deflate.deflate(z, this.Z_SYNC_FLUSH);
       parts.push(z.output.subarray(0, this.BLOCK - z.avail_out));
     } while (z.avail_out === 0);
     return this.hold(parts);
@@ -280,7 +281,7 @@ Module.kelvaran.codec = {
     let got = 0;
     for (;;) {
       this.room(z);
-      const status = pako.zlibInflate(z, this.Z_SYNC_FLUSH), out = this.BLOCK - z.avail_out;
+      const status = pako.zlib_inflate.inflate(z, this.Z_SYNC_FLUSH), out = this.BLOCK - z.avail_out;
       if (status !== 0 && !(status === -5 && out === 0)) return -1;
       got += out;
       if (got > limit) return -1;

@@ -13,6 +13,7 @@ const TYPES = {
   '.wasm': 'application/wasm',
   '.png': 'image/png',
   '.webmanifest': 'application/manifest+json',
+  '.krec': 'application/x-kelvaran-recording',
 };
 const COMPRESSED = new Set(['.html', '.js', '.wasm', '.webmanifest']);
 const gzipped = new Map();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 
 #include "platform/platform.h"
@@ -162,8 +163,22 @@ std::string option_help(const CommandOption& option) {
     return help;
 }
 
+namespace {
+
+bool names_a_recording(std::string_view arg) {
+    constexpr std::string_view suffix = ".krec";
+    if (arg.size() <= suffix.size()) return false;
+    const std::string_view end = arg.substr(arg.size() - suffix.size());
+    return std::equal(end.begin(), end.end(), suffix.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+}  // namespace
+
 bool parse_options(const std::vector<std::string>& args, GameOptions& out, std::vector<std::string>& rest,
                    std::string& error) {
+    // A recording named alone, as a file manager opens one: watched as with --replay.
+    std::vector<std::string> recordings;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         // The usual short forms of these two; any other argument is left for the /W search.
@@ -172,7 +187,7 @@ bool parse_options(const std::vector<std::string>& args, GameOptions& out, std::
             continue;
         }
         if (arg.substr(0, 2) != "--") {
-            rest.push_back(args[i]);
+            (names_a_recording(arg) ? recordings : rest).push_back(args[i]);
             continue;
         }
         // "--" alone ends the options: the rest is left as it is.
@@ -214,6 +229,13 @@ bool parse_options(const std::vector<std::string>& args, GameOptions& out, std::
     }
     const int plays =
         !out.record_path.empty() + !out.replay_path.empty() + !out.verify_path.empty() + !out.info_path.empty();
+    if (!recordings.empty() && (plays > 0 || !out.submit_path.empty() || recordings.size() > 1)) {
+        error =
+            "a recording named without an option is watched, one at a time and with no --record, --replay, "
+            "--verify, --info or --submit";
+        return false;
+    }
+    if (!recordings.empty()) out.replay_path = recordings.front();
     if (plays > 1) {
         error = "--record, --replay, --verify and --info go one at a time";
         return false;
@@ -234,9 +256,10 @@ bool named_on_command_line(const GameOptions& options, std::string_view name) {
 }
 
 std::string help_text() {
-    std::string text = "usage: kelvaran [OPTION]... [/W]\n";
+    std::string text = "usage: kelvaran [OPTION]... [/W] [FILE.krec]\n";
     text += "A maze game: walk from the green arrow to the red one within five minutes.\n";
-    text += "/W anywhere in the other arguments, in any case, opens a window instead of full screen.\n\n";
+    text += "/W anywhere in the other arguments, in any case, opens a window instead of full screen.\n";
+    text += "A FILE.krec among them is a recording to watch, as with --replay FILE.krec.\n\n";
     for (const CommandOption& option : OPTIONS) {
         std::string left = "  --";
         left += option.name;
@@ -252,4 +275,6 @@ std::string help_text() {
     return text;
 }
 
-std::string_view usage_line() { return "usage: kelvaran [OPTION]... [/W]   (kelvaran --help lists the options)"; }
+std::string_view usage_line() {
+    return "usage: kelvaran [OPTION]... [/W] [FILE.krec]   (kelvaran --help lists the options)";
+}

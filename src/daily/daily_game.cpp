@@ -123,7 +123,7 @@ void daily_game() {
     }
     if (taken.reply != ServerReply::done) return offer_normal_game("No daily maze today: " + taken.line);
     ticket_screen(ticket);
-    daily_seeding = {true, ticket.seed};
+    begin_daily_seeding(ticket.seed, ticket.has_nonce, ticket.nonce);
     run_game();
     result_screen(server, ticket);
 }

@@ -52,6 +52,12 @@ ServerOutcome failure(const HttpAnswer& answer) {
 
 const ServerOutcome UNREADABLE{ServerReply::unreachable, "the server's answer cannot be read"};
 
+// A 64-bit number written in decimal digits and nothing else.
+bool decimal_u64(const std::string& digits, uint64_t& out) {
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+    return error == std::errc() && end == digits.data() + digits.size();
+}
+
 bool is_date(const std::string& date) {
     if (date.size() != 10 || date[4] != '-' || date[7] != '-') return false;
     for (std::size_t i = 0; i < date.size(); ++i)
@@ -106,11 +112,13 @@ ServerOutcome take_ticket(const std::string& server, const std::string& token, D
     got.id = id->get<std::string>();
     got.date = date->get<std::string>();
     got.ranked = ranked->get<bool>();
-    const std::string& digits = seed->get_ref<const std::string&>();
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), got.seed);
-    if (error != std::errc() || end != digits.data() + digits.size() || !ticket_id_is_safe(got.id) ||
-        !is_date(got.date))
+    if (!decimal_u64(seed->get_ref<const std::string&>(), got.seed) || !ticket_id_is_safe(got.id) || !is_date(got.date))
         return UNREADABLE;
+    // A server without nonces gives none; one that gives a bad one is not believed.
+    if (const auto nonce = json.find("nonce"); nonce != json.end()) {
+        if (!nonce->is_string() || !decimal_u64(nonce->get_ref<const std::string&>(), got.nonce)) return UNREADABLE;
+        got.has_nonce = true;
+    }
     ticket = got;
     return {ServerReply::done, ""};
 }

@@ -19,6 +19,8 @@ struct DailyTicket {
     std::string date;  // YYYY-MM-DD
     uint64_t seed = 0;
     bool ranked = false;
+    bool has_nonce = false;  // the ticket's own: it seeds the game's random source
+    uint64_t nonce = 0;
 };
 
 struct RunResult {

@@ -15,8 +15,6 @@ constexpr std::size_t MAX_KEPT = 1000;
 const std::string RECORDING_SUFFIX = ".krec";
 const std::string TICKET_SUFFIX = ".json";
 
-std::string kept_runs_dir() { return score_directory() + SYS_PATH_SEPARATOR + "daily-runs"; }
-
 bool ends_with(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -89,6 +87,8 @@ void forget_kept(const std::string& recording) {
 }
 
 }  // namespace
+
+std::string kept_runs_dir() { return score_directory() + SYS_PATH_SEPARATOR + "daily-runs"; }
 
 std::string run_result_line(const RunResult& result) {
     if (!result.ranked) return "a practice run, not ranked.";

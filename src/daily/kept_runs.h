@@ -5,6 +5,8 @@
 
 #include "daily/daily_server.h"
 
+// The score folder's folder of kept runs.
+std::string kept_runs_dir();
 // Keeps a copy of the recording and its ticket; false when it cannot be kept.
 bool keep_run(const std::string& recording, const std::string& server, const DailyTicket& ticket);
 // Sends every kept run once, a line each on stdout; main, before a recording starts.

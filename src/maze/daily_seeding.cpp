@@ -1,5 +1,7 @@
 #include "maze/daily_seeding.h"
 
+#include "platform/platform.h"
+
 DailySeeding daily_seeding{};
 
 namespace {
@@ -12,6 +14,11 @@ uint64_t mix(uint64_t z) {
 }
 
 }  // namespace
+
+void begin_daily_seeding(uint64_t day_seed, bool has_nonce, uint64_t nonce) {
+    daily_seeding = {true, day_seed};
+    if (has_nonce) sys_seed_random(nonce);
+}
 
 uint64_t level_maze_seed(uint64_t day_seed, int level, uint32_t attempt) {
     const uint64_t level_seed =

@@ -16,5 +16,9 @@ struct DailySeeding {
 // Set by the daily game before run_game (or by the replay of one daily game), cleared when it ends.
 extern DailySeeding daily_seeding;
 
+// Sets up a daily game on the day's mazes; a ticket's nonce (when the server gave one) seeds the
+// game's own random source, so no run can be made before its ticket and each ticket plays its own game.
+void begin_daily_seeding(uint64_t day_seed, bool has_nonce, uint64_t nonce);
+
 // The seed of a level's maze: the same day seed, level and attempt give the same maze everywhere.
 uint64_t level_maze_seed(uint64_t day_seed, int level, uint32_t attempt);

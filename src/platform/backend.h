@@ -24,6 +24,9 @@ double backend_clock();
 // A replay: shows what is drawn and waits until the backend's clock reaches clock_time (infinite:
 // a paused replay) or a key is pressed; the key ("" at the time). Real keys reach nothing else.
 std::string backend_replay_wait(double clock_time);
+// A replay running ahead out of sight (a seek): a key pressed meanwhile, or "", without waiting
+// and without showing anything; the browser gets its turn now and then, so Esc reaches it.
+std::string backend_replay_poll();
 // A replay being watched: the status line shown under or over the picture, never drawn into the
 // framebuffer (so no screenshot and no check sees it).
 void backend_replay_status(const std::string& line);

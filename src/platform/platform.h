@@ -128,6 +128,12 @@ long sys_read_small_file(const std::string& path, std::size_t max_size, std::str
 // holds either the old or the new bytes, never part of either. A symlink's target is replaced,
 // not the link. Always false in a replay, which writes nothing.
 bool sys_write_file(const std::string& path, const void* data, std::size_t size);
+// The score table: as sys_write_file, but only over the file while it still holds `expected`, the
+// bytes the caller last read from it. When another run saved meanwhile (even while this one was
+// stopped midway), that run's file stays in place and this returns false, for the caller to read
+// and merge. Always false in a replay.
+bool sys_write_file_over(const std::string& path, const void* data, std::size_t size, const void* expected,
+                         std::size_t expected_size);
 // Advisory lock on the file (created if missing; a folder of that name is locked itself, and a name
 // no file can take, such as a dangling link, gives way to its folder), waited for at most
 // max_seconds. A handle; -1 when not taken; -2 in a replay, which needs none.
@@ -176,21 +182,34 @@ enum class ReplayKind { refused, whole_run, one_game };
 // ends without its end mark, or at a damaged chunk, while the game goes on), stopped (by Esc while
 // watched, or the run itself was ended there: its window closed, a signal), or refused before it began.
 enum class ReplayOutcome { as_recorded, differs, cut_short, stopped, refused };
-struct ReplayReport {
-    ReplayOutcome outcome = ReplayOutcome::as_recorded;
-    std::string message;  // one line: where and how it differs, why it was refused; "" for nothing to say
-    std::string name;     // the recording's path or name
-    std::string game_version;
+// What a recording says of itself and its games: --info reads it from the checks, a replay from
+// what it replayed; both print it in one shape.
+struct RecordingFacts {
+    std::string name;       // the recording's path or name
+    bool whole_run = true;  // or one game (last-game.krec)
     uint64_t format_version = 0;
-    std::string made;       // when it was recorded (UTC), "" when it does not say
+    std::string game_version;  // the build that recorded it
+    std::string made;          // when it was recorded (UTC, ISO 8601), "" when it does not say
+    bool has_asking_options = false;
+    uint64_t asking_options = 0;
     bool has_seed = false;  // the seed the random source started from: the run's, or the one game's
     uint64_t seed = 0;
     bool daily = false;  // a game played the day's mazes, on this day seed (the first such game)
     uint64_t day_seed = 0;
-    uint64_t games = 0;  // games that ended
+    // The random source as that daily game began: a server's ticket seeds it, so a run shows its ticket.
+    uint64_t daily_random_seed = 0;
+    uint64_t daily_random_draws = 0;
+    uint64_t games_begun = 0, games = 0;  // games: those that ended
     uint32_t last_score = 0;
     uint64_t last_level = 0;
-    double played_seconds = 0;  // from the first clock reading answered to the last
+    double played_seconds = 0;  // from the first clock reading to the last
+    std::size_t bytes = 0;
+    bool has_end = false;    // it ends with its end mark
+    std::size_t cut_at = 0;  // where it stops short of that (a killed run, a damaged last chunk); 0 when whole
+};
+struct ReplayReport : RecordingFacts {
+    ReplayOutcome outcome = ReplayOutcome::as_recorded;
+    std::string message;  // one line: where and how it differs, why it was refused; "" for nothing to say
     double wall_seconds = 0;
 };
 // Thrown out of the game code when a replay cannot go on; only sys_replay_run catches it.
@@ -206,37 +225,29 @@ void sys_replay_rewind();
 double sys_replay_position();
 // Where the status line of a watched replay reads the level from (a plain function: no wait behind it).
 void sys_replay_level_source(int (*level)());
-// Records the whole run to the file from here on; false, with the reason, when it cannot be made or is
-// keep_path (where each game is kept). The file is emptied only once the screen is up; a failed
-// write is said on stderr, stops the recording and makes the run's exit status 1.
-bool sys_record_run(const std::string& path, std::string_view game_version, const std::string& keep_path,
+// A file the game keeps, which a recording must never replace; a folder keeps every file in it.
+struct SysKeptFile {
+    std::string path;
+    std::string what;  // ends the refusal: "it is WHAT"
+};
+// Records the whole run to the file from here on; false, with the reason and the file untouched,
+// when it cannot be made, is one of `kept` by any name, or already holds what is not a recording.
+// The file is emptied only once the screen is up; a failed write is said on stderr, stops the
+// recording and makes the run's exit status 1.
+bool sys_record_run(const std::string& path, std::string_view game_version, const std::vector<SysKeptFile>& kept,
                     std::string& error);
 // Options that change what the game asks the machine, as bits: every recording keeps them, and a
 // replay of a recording that has them plays with them. Main, before recording or replaying.
 inline constexpr uint64_t SYS_ASK_WASD = 1;
 void sys_set_asking_options(uint64_t flags);
+// The build's own version (`--version`'s), which every recording made from here on names instead
+// of the release the game code passes; main, before recording.
+void sys_set_build_version(std::string_view version);
 // In a replay just opened: the options the recording was made with; false when it does not say
 // (a recording older than that), and then the viewer's own hold.
 bool sys_replay_asking_options(uint64_t& flags);
 // What a recording holds, from its header and its checks, without replaying it (--info).
-struct RecordingInfo {
-    std::string name;
-    bool whole_run = true;  // or one game (last-game.krec)
-    uint64_t format_version = 0;
-    std::string game_version;
-    std::string made;  // UTC, ISO 8601; "" when the recording does not say
-    bool has_asking_options = false;
-    uint64_t asking_options = 0;
-    bool has_seed = false;
-    uint64_t seed = 0;
-    uint64_t games_begun = 0, games = 0;  // games: those that ended
-    uint32_t last_score = 0;
-    uint64_t last_level = 0;
-    double played_seconds = 0;
-    std::size_t bytes = 0;
-    bool has_end = false;    // it ends with its end mark
-    std::size_t cut_at = 0;  // where it stops short of that (a killed run, a damaged last chunk); 0 when whole
-};
+using RecordingInfo = RecordingFacts;
 bool sys_recording_info(const std::string& path, RecordingInfo& info, std::string& error);
 // Answers from the recording from here on (verify: no screen, no waiting; speed: 1 to 16 times as fast).
 ReplayKind sys_replay_open(const std::string& path, bool verify, int speed, std::string& error);

@@ -15,9 +15,20 @@
 
 namespace {
 
+// Answers a seek runs through between two looks at the keys: often enough for Esc, seldom enough
+// to cost nothing.
+constexpr unsigned SEEK_ANSWERS_PER_POLL = 4096;
+unsigned seek_answers = 0;
+
 // A replay shows each answer when its time comes, and the viewer steers it meanwhile.
 void pace(double recorded_time) {
-    if (journal_verifying() || journal_seeking(recorded_time)) return;
+    if (journal_verifying()) return;
+    if (journal_seeking(recorded_time)) {
+        if (++seek_answers % SEEK_ANSWERS_PER_POLL != 0) return;
+        if (const std::string key = backend_replay_poll(); !key.empty())
+            journal_steer(key, recorded_time, backend_clock());
+        return;
+    }
     if (!journal_pace_started()) journal_start_pace(recorded_time, backend_clock());
     backend_replay_status(journal_status_line());
     for (;;) {
@@ -159,6 +170,13 @@ long sys_read_small_file(const std::string& path, std::size_t max_size, std::str
 // A replay shows a game; it never changes what the player keeps.
 bool sys_write_file(const std::string& path, const void* data, std::size_t size) {
     if (!journal_playing_back()) return host_write_file(path, data, size);
+    host_forget_file_error();
+    return false;
+}
+
+bool sys_write_file_over(const std::string& path, const void* data, std::size_t size, const void* expected,
+                         std::size_t expected_size) {
+    if (!journal_playing_back()) return host_write_file_over(path, data, size, expected, expected_size);
     host_forget_file_error();
     return false;
 }

@@ -38,10 +38,10 @@ std::string with_reason(const std::string& what, const std::string& reason) {
 // The lock file first; when another process keeps that (stopped with Ctrl+Z midway, say), the
 // games still waiting take turns on the score folder itself.
 int take_score_lock(const std::string& path) {
-    int lock = sys_lock_file(path + ".lock", SCORE_LOCK_WAIT_SECONDS);
+    int lock = sys_lock_file(path + SCORE_LOCK_SUFFIX, SCORE_LOCK_WAIT_SECONDS);
     if (lock != -1) return lock;
     if (!lock_trouble_said)
-        sys_report(with_reason("cannot lock " + path + ".lock", sys_file_error()) + "; saving without it");
+        sys_report(with_reason("cannot lock " + path + SCORE_LOCK_SUFFIX, sys_file_error()) + "; saving without it");
     lock_trouble_said = true;
     return sys_lock_file(score_directory(), SCORE_LOCK_WAIT_SECONDS);
 }
@@ -62,7 +62,11 @@ std::string write_scores(const std::string& path, const std::string& folder_trou
     if (before == OnDisk::readable) merge_from_disk(path, disk);
     for (int round = 0; round < SCORE_SAVE_ROUNDS; ++round) {
         const ScoreFileBytes bytes = encode_scores(high_scores);
-        const bool wrote = sys_write_file(path, bytes.data(), bytes.size());
+        // Over the file only as it was read: a save that landed since (while this game was stopped
+        // midway, say) stays, and is read back and merged below.
+        const bool wrote = before == OnDisk::readable
+                               ? sys_write_file_over(path, bytes.data(), bytes.size(), disk.data(), disk.size())
+                               : sys_write_file(path, bytes.data(), bytes.size());
         const std::string reason = folder_trouble.empty() && !wrote ? sys_file_error() : folder_trouble;
         ScoreFileBytes after{};
         const OnDisk now = read_whole_file(path, after);

@@ -33,6 +33,8 @@ std::string score_directory() { return joined(score_location()); }
 
 std::string score_file_path() { return score_directory() + SYS_PATH_SEPARATOR + "Scores.dat"; }
 
+std::string last_game_path() { return score_directory() + SYS_PATH_SEPARATOR + LAST_GAME_FILE_NAME; }
+
 bool make_score_directory() {
     ScoreLocation at = score_location();
     std::string path = joined(at);

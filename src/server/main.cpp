@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     if (options.check_recording) return check_recording_from_stdin();
     if (options.help) return std::fputs(server_help_text().c_str(), stdout), 0;
     if (options.version) {
-        std::printf("kelvaran-server %.*s\n", static_cast<int>(GAME_VERSION.size()), GAME_VERSION.data());
+        std::printf("kelvaran-server %.*s\n", static_cast<int>(BUILD_VERSION.size()), BUILD_VERSION.data());
         return 0;
     }
     ::umask(077);
@@ -71,7 +71,17 @@ int main(int argc, char** argv) {
         std::printf("kelvaran-server: run %lld is off the boards\n", static_cast<long long>(options.hide_run));
         return 0;
     }
-    const auto secret = load_or_make_secret(data + "/secret", error);
+    const std::string secret_path = data + "/secret";
+    if (options.new_secret) {
+        if (!make_new_secret(secret_path, error)) return fail(error);
+        std::fprintf(stderr,
+                     "kelvaran-server: a new secret in %s: today's seed and every past day's are now others; "
+                     "give every server this file and restart them\n",
+                     secret_path.c_str());
+        return 0;
+    }
+    // A missing secret beside players is a lost one: making another would change every day's seed.
+    const auto secret = load_or_make_secret(secret_path, !store->holds_players(), error);
     if (!secret) return fail(error);
 
     // SIGTERM and SIGINT are taken by one thread, which stops the server: requests in flight finish.

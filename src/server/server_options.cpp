@@ -1,6 +1,7 @@
 #include "server_options.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -74,6 +75,21 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
         } else if (arg == "--checks") {
             if (!value(text)) return false;
             if (!number_in(text, 1, 1024, out.check.children_at_once)) return error = "--checks needs 1 to 1024", false;
+        } else if (arg == "--new-secret") {
+            out.new_secret = true;
+        } else if (arg == "--replay-cpu" || arg == "--replay-cpu-address") {
+            if (!value(text)) return false;
+            double seconds = 0;
+            // NaN passes no comparison: it is refused with the rest.
+            if (!number_in(text, 0.0, 86400.0, seconds) || !(seconds >= 0))
+                return error = arg + " needs 0 to 86400 seconds", false;
+            // Rounded up: a budget asked for is never taken as none.
+            (arg == "--replay-cpu" ? out.replay_budget.player_milliseconds : out.replay_budget.address_milliseconds) =
+                static_cast<int64_t>(std::ceil(seconds * 1000));
+        } else if (arg == "--players-per-address") {
+            if (!value(text)) return false;
+            if (!number_in<int64_t>(text, 0, 1000000, out.players_per_address))
+                return error = "--players-per-address needs a number of players a day", false;
         } else {
             error = "unknown option " + arg;
             return false;
@@ -96,5 +112,11 @@ std::string server_help_text() {
            "  --time-slack S      seconds a run's play time may exceed the time since its ticket (30)\n"
            "  --threads N         connections served at once (64)\n"
            "  --checks N          replays checked at once (2)\n"
+           "  --replay-cpu S      replay CPU seconds an hour for each player (60; 0 for no limit)\n"
+           "  --replay-cpu-address S\n"
+           "                      the same for each address (600; 0 for no limit)\n"
+           "  --players-per-address N\n"
+           "                      new players a day from one address (20; 0 for no limit)\n"
+           "  --new-secret        replace the secret, which changes every day's seed, and exit\n"
            "  --version           print the version and exit\n";
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "verify/replay_budget.h"
 #include "verify/replay_check.h"
 
 struct ServerOptions {
@@ -17,7 +18,10 @@ struct ServerOptions {
     double time_slack_seconds = 30;
     int threads = 64;
     CheckLimits check;
-    bool check_recording = false;  // the replay child
+    ReplayBudget replay_budget;
+    int64_t players_per_address = 20;  // new players a day from one address; 0 for no limit
+    bool new_secret = false;           // --new-secret: replaces the secret and exits
+    bool check_recording = false;      // the replay child
     bool help = false;
     bool version = false;
 };

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "scores/score_paths.h"
 #include "scores/score_table.h"
+#include "shell/kept_files.h"
 #include "shell/main_menu.h"
 #include "shell/play_back.h"
 #include "shell/recording_info.h"
@@ -54,8 +55,9 @@ int main(int argc, char** argv) {
     // Before any recording starts: what is sent here is no part of the run.
     send_kept_runs();
     sys_set_asking_options(asking_options(options));
-    const std::string keep_path = score_directory() + SYS_PATH_SEPARATOR + LAST_GAME_FILE_NAME;
-    if (!options.record_path.empty() && !sys_record_run(options.record_path, GAME_VERSION, keep_path, error)) {
+    sys_set_build_version(BUILD_VERSION);
+    if (!options.record_path.empty() &&
+        !sys_record_run(options.record_path, GAME_VERSION, files_the_game_keeps(), error)) {
         std::fprintf(stderr, "kelvaran: %s\n", error.c_str());
         return 1;
     }

@@ -1,7 +1,6 @@
 #include "shell/play_back.h"
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "base/options.h"
@@ -10,6 +9,7 @@
 #include "scores/score_table.h"
 #include "shell/game_reset.h"
 #include "shell/main_menu.h"
+#include "shell/recording_json.h"
 #include "shell/start_up.h"
 
 namespace {
@@ -60,25 +60,10 @@ const char* outcome_name(ReplayOutcome outcome) {
 }
 
 void print_json(const ReplayReport& report) {
-    nlohmann::json out = {
-        {"file", report.name},
-        {"result", outcome_name(report.outcome)},
-        {"games", report.games},
-        {"last_level", report.last_level},
-        {"last_score", report.last_score},
-        {"played_seconds", report.played_seconds},
-        {"wall_seconds", report.wall_seconds},
-        {"message", report.message},
-        {"format_version", report.format_version},
-        {"game_version", report.game_version},
-        {"made", report.made.empty() ? nlohmann::json(nullptr) : nlohmann::json(report.made)},
-    };
-    // As a string: a 64-bit seed does not fit a JSON number exactly.
-    if (report.has_seed) out["seed"] = std::to_string(report.seed);
-    // A daily game's levels come from the day's seed: what a server checks against its ticket.
-    if (report.daily) out["day_seed"] = std::to_string(report.day_seed);
-    // A file name may hold any bytes: they are replaced, never a failure.
-    std::puts(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    nlohmann::json out = recording_json(report, report.outcome != ReplayOutcome::refused, report.message);
+    out["result"] = outcome_name(report.outcome);
+    out["wall_seconds"] = report.wall_seconds;
+    print_json_line(out);
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "base/options.h"
 #include "platform/platform.h"
+#include "shell/recording_json.h"
 
 namespace {
 
@@ -16,35 +16,6 @@ std::string minutes_text(double seconds) {
     char text[40];
     std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, tenths / 10 % 60, tenths % 10);
     return text;
-}
-
-nlohmann::json options_json(const RecordingInfo& info) {
-    if (!info.has_asking_options) return nullptr;
-    nlohmann::json list = nlohmann::json::array();
-    if (info.asking_options & SYS_ASK_WASD) list.push_back("wasd");
-    return list;
-}
-
-void print_json(const RecordingInfo& info) {
-    nlohmann::json out = {
-        {"file", info.name},
-        {"kind", info.whole_run ? "run" : "game"},
-        {"format_version", info.format_version},
-        {"game_version", info.game_version},
-        {"made", info.made.empty() ? nlohmann::json(nullptr) : nlohmann::json(info.made)},
-        {"options", options_json(info)},
-        {"games", info.games},
-        {"games_begun", info.games_begun},
-        {"last_level", info.last_level},
-        {"last_score", info.last_score},
-        {"played_seconds", info.played_seconds},
-        {"bytes", info.bytes},
-        {"complete", info.has_end && info.cut_at == 0},
-        {"cut_at", info.cut_at},
-    };
-    // As a string: a 64-bit seed does not fit a JSON number exactly.
-    if (info.has_seed) out["seed"] = std::to_string(info.seed);
-    std::puts(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
 void print_text(const RecordingInfo& info) {
@@ -75,14 +46,16 @@ int print_recording_info() {
     std::string error;
     if (!sys_recording_info(options.info_path, info, error)) {
         if (options.json) {
-            nlohmann::json out = {{"file", options.info_path}, {"result", "refused"}, {"message", error}};
-            std::puts(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+            info.name = options.info_path;
+            nlohmann::json out = recording_json(info, false, error);
+            out["result"] = "refused";
+            print_json_line(out);
         }
         std::fprintf(stderr, "kelvaran: %s\n", error.c_str());
         return 1;
     }
     if (options.json)
-        print_json(info);
+        print_json_line(recording_json(info, true, ""));
     else
         print_text(info);
     return 0;

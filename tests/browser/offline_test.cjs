@@ -69,7 +69,11 @@ async function main() {
     if (installabilityErrors.length) fail(`not installable: ${JSON.stringify(installabilityErrors)}`);
     const manifest = await client.send('Page.getAppManifest');
     if (manifest.errors.length) fail(`the manifest has errors: ${JSON.stringify(manifest.errors)}`);
-    console.log('ok: the DevTools protocol finds the page installable, its manifest without errors');
+    // Installed, the page opens recordings from the desktop as the desktop game does.
+    const handlers = JSON.parse(manifest.data).file_handlers || [];
+    const opens = handlers.some((h) => (h.accept['application/x-kelvaran-recording'] || []).includes('.krec'));
+    if (!opens) fail(`the manifest declares no file handler for recordings: ${JSON.stringify(handlers)}`);
+    console.log('ok: the DevTools protocol finds the page installable, its manifest without errors, opening recordings');
 
     await page.setOfflineMode(true);
     await page.reload();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One browser test: the page (built by the test browser.build) in Debian's chromium. page: a whole
 # game by keyboard on a desktop; phone: one by touch on a phone; offline: as an installed app;
-# page_edges: what the page does around the game.
+# page_edges: what the page does around the game; replay: a watched replay steered by keys.
 # Usage: run.sh SOURCE_DIR TOOLS_DIR GAME NAME
 set -euo pipefail
 source "$(dirname "$0")/prepare.sh" "$1" --built

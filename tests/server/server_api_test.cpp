@@ -21,8 +21,9 @@ TEST_P(ServerTest, ARankedRunReachesBothBoardsAndAPracticeRunNeither) {
     const Reply second = ann.ticket();
     EXPECT_FALSE(second.body["ranked"].get<bool>());
     EXPECT_EQ(second.body["seed"], first.body["seed"]);
+    EXPECT_NE(second.body["nonce"], first.body["nonce"]) << "each ticket plays a game of its own";
 
-    const std::string& run = walked_game(day_seed_from(first));
+    const std::string& run = walked_game(first);
     const Reply ranked = ann.upload(first.body["ticket"], run);
     ASSERT_EQ(ranked.status, 201) << ranked.text;
     EXPECT_TRUE(ranked.body["ranked"].get<bool>());
@@ -33,7 +34,7 @@ TEST_P(ServerTest, ARankedRunReachesBothBoardsAndAPracticeRunNeither) {
     EXPECT_EQ(ranked.body["board"], "/board/" + date);
     const std::string replay = ranked.body["replay"];
 
-    const Reply practice = ann.upload(second.body["ticket"], run);
+    const Reply practice = ann.upload(second.body["ticket"], walked_game(second));
     ASSERT_EQ(practice.status, 201) << practice.text;
     EXPECT_FALSE(practice.body["ranked"].get<bool>());
     EXPECT_TRUE(practice.body["rank"].is_null());
@@ -45,6 +46,8 @@ TEST_P(ServerTest, ARankedRunReachesBothBoardsAndAPracticeRunNeither) {
     const auto& entry = board.body["entries"][0];
     EXPECT_EQ(entry["rank"], 1);
     EXPECT_EQ(entry["name"], "Ann");
+    const std::string tag = entry["tag"];
+    EXPECT_EQ(tag.size(), 4u);
     EXPECT_EQ(entry["score"], ranked.body["score"]);
     EXPECT_EQ(entry["level"], 2);
     EXPECT_EQ(entry["played_seconds"], ranked.body["played_seconds"]);
@@ -52,11 +55,15 @@ TEST_P(ServerTest, ARankedRunReachesBothBoardsAndAPracticeRunNeither) {
     EXPECT_FALSE(board.body.contains("seed")) << "today's seed comes only with a ticket";
     EXPECT_EQ(ann.get("/api/board").body, board.body);
     EXPECT_EQ(ann.get(replay).text, run);
+    // The type a desktop knows recordings by: a browser hands the download to the game.
+    EXPECT_EQ(ann.get(replay).content_type, "application/x-kelvaran-recording");
 
     for (const std::string& page : {std::string("/board"), "/board/" + date}) {
         const Reply html = ann.get(page);
         EXPECT_EQ(html.status, 200) << page;
-        EXPECT_NE(html.text.find("<td class=\"name\">Ann</td>"), std::string::npos) << page;
+        EXPECT_NE(html.text.find("<td class=\"name\">Ann <span class=\"tag\">#" + tag + "</span></td>"),
+                  std::string::npos)
+            << page;
         EXPECT_NE(html.text.find("href=\"/?replay=" + replay + "\""), std::string::npos) << page;
         EXPECT_EQ(html.text.find("<script"), std::string::npos) << page;
     }
@@ -121,9 +128,7 @@ TEST_P(ServerTest, NamesFollowTheNameEntryAndEveryBadBodyIsA400) {
 // A name with markup is shown as text on the HTML board and kept as it is in the JSON.
 TEST_P(ServerTest, NamesWithMarkupAreEscapedOnTheBoardPage) {
     start();
-    ApiClient mallory = player("<script>x()</script>");
-    const Reply ticket = mallory.ticket();
-    ASSERT_EQ(mallory.upload(ticket.body["ticket"], walked_game(day_seed_from(ticket))).status, 201);
+    ApiClient mallory = player_with_run("<script>x()</script>");
     const std::string html = mallory.get("/board").text;
     EXPECT_EQ(html.find("<script>x()"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;x()&lt;/script&gt;"), std::string::npos);
@@ -138,7 +143,7 @@ TEST_P(ServerTest, ForgedAndBrokenUploadsAreRefusedAndChangeNothing) {
     const Reply ticket = ann.ticket();
     const std::string id = ticket.body["ticket"];
     const uint64_t seed = day_seed_from(ticket);
-    const std::string& good = walked_game(seed);
+    const std::string& good = walked_game(ticket);
     const std::string higher_score = rewrite_recording(good, [](JournalRecord& r) {
         if (r.kind == RecordKind::mark && r.sub == MARK_GAME_ENDS) r.number += 1000;
         return true;
@@ -154,6 +159,9 @@ TEST_P(ServerTest, ForgedAndBrokenUploadsAreRefusedAndChangeNothing) {
     };
     ApiClient nobody{server->port(), ""};
     ApiClient stranger{server->port(), std::string(32, 'a')};
+    // Those refused after a replay take a ticket each: a ticket has only a few checks.
+    const auto fresh = [&] { return ann.ticket().body["ticket"].get<std::string>(); };
+    const Reply other_day = ann.ticket();
     const Case cases[] = {
         {"no token", &nobody, id, good, 401, "token"},
         {"unknown token", &stranger, id, good, 401, "not known"},
@@ -162,11 +170,12 @@ TEST_P(ServerTest, ForgedAndBrokenUploadsAreRefusedAndChangeNothing) {
         {"malformed ticket", &ann, "../../etc", good, 400, "ticket"},
         {"unknown ticket", &ann, std::string(32, '0'), good, 404, "no such ticket"},
         {"empty", &ann, id, "", 400, "no recording"},
-        {"score changed, CRC fixed", &ann, id, higher_score, 422, "final score"},
-        {"another seed", &ann, id, walked_game(seed + 1), 422, "this ticket's maze"},
-        {"cut short", &ann, id, good.substr(0, good.size() / 2), 422, ""},
-        {"not a recording", &ann, id, std::string(5000, 'x'), 422, "not a Kelvaran recording"},
-        {"deflate bomb", &ann, id, deflate_bomb(200u << 20), 422, ""},
+        {"score changed, CRC fixed", &ann, fresh(), higher_score, 422, "final score"},
+        {"another day's mazes", &ann, other_day.body["ticket"], record_one_game(seed + 1, nonce_from(other_day), false),
+         422, "this ticket's maze"},
+        {"cut short", &ann, fresh(), good.substr(0, good.size() / 2), 422, ""},
+        {"not a recording", &ann, fresh(), std::string(5000, 'x'), 422, "not a Kelvaran recording"},
+        {"deflate bomb", &ann, fresh(), deflate_bomb(200u << 20), 422, ""},
     };
     for (const Case& c : cases) {
         const Reply reply = c.who->upload(c.ticket, c.bytes);
@@ -231,7 +240,7 @@ TEST_P(ServerTest, APlayTimeLongerThanTheTicketHasExistedIsRefused) {
     start({"--rate", "0", "--time-slack", "0"});
     ApiClient ann = player("Ann");
     const Reply ticket = ann.ticket();
-    const Reply reply = ann.upload(ticket.body["ticket"], walked_game(day_seed_from(ticket)));
+    const Reply reply = ann.upload(ticket.body["ticket"], walked_game(ticket));
     EXPECT_EQ(reply.status, 422) << reply.text;
     EXPECT_NE(reply.text.find("does not fit"), std::string::npos) << reply.text;
 }
@@ -254,7 +263,7 @@ TEST_P(ServerTest, HideTakesARunOffTheBoardsWithoutDeletingIt) {
     start();
     ApiClient ann = player("Ann");
     const Reply ticket = ann.ticket();
-    const Reply run = ann.upload(ticket.body["ticket"], walked_game(day_seed_from(ticket)));
+    const Reply run = ann.upload(ticket.body["ticket"], walked_game(ticket));
     ASSERT_EQ(run.status, 201);
     ASSERT_EQ(ann.get("/api/board").body["entries"].size(), 1u);
     std::string output;
@@ -267,7 +276,7 @@ TEST_P(ServerTest, HideTakesARunOffTheBoardsWithoutDeletingIt) {
     EXPECT_TRUE(ann.get("/api/board").body["entries"].empty());
     EXPECT_EQ(ann.get("/board").text.find(">Ann<"), std::string::npos);
     EXPECT_EQ(ann.get(run.body["replay"]).status, 404);
-    EXPECT_EQ(ann.upload(ticket.body["ticket"], walked_game(day_seed_from(ticket))).status, 409);
+    EXPECT_EQ(ann.upload(ticket.body["ticket"], walked_game(ticket)).status, 409);
 }
 
 }  // namespace

@@ -42,10 +42,22 @@ ApiClient ServerTest::player(const std::string& name) {
     return client;
 }
 
-const std::string& walked_game(uint64_t seed) {
-    static std::map<uint64_t, std::string> made;
-    auto it = made.find(seed);
-    if (it == made.end()) it = made.emplace(seed, record_walked_game(seed)).first;
+ApiClient ServerTest::player_with_run(const std::string& name) {
+    ApiClient client = player(name);
+    const Reply ticket = client.ticket();
+    const Reply upload = client.upload(ticket.body["ticket"], walked_game(ticket));
+    EXPECT_EQ(upload.status, 201) << upload.text;
+    return client;
+}
+
+const std::string& walked_game(const Reply& ticket) {
+    static std::map<std::string, std::string> made;
+    const std::string id = ticket.body["ticket"];
+    auto it = made.find(id);
+    if (it == made.end())
+        it = made.emplace(id, record_walked_game(std::stoull(ticket.body["seed"].get<std::string>()),
+                                                 std::stoull(ticket.body["nonce"].get<std::string>())))
+                 .first;
     return it->second;
 }
 

@@ -15,18 +15,22 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // (Re)starts the server on the test's data folder with these options.
-    void start(const std::vector<std::string>& options = {"--rate", "0", "--time-slack", "86400"});
+    void start(const std::vector<std::string>& options = {"--rate", "0", "--time-slack", "86400",
+                                                          "--players-per-address", "0"});
     // The arguments with the test's store added.
     std::vector<std::string> with_store(std::vector<std::string> args) const;
     // A new player with a name, signed in.
     ApiClient player(const std::string& name);
-    // The day's seed, as a ticket tells it.
+    // A new player whose first ticket's game was uploaded and ranked.
+    ApiClient player_with_run(const std::string& name);
+    // The day's seed and the ticket's nonce, as a ticket tells them.
     uint64_t day_seed_from(const Reply& ticket) const { return std::stoull(ticket.body["seed"].get<std::string>()); }
+    uint64_t nonce_from(const Reply& ticket) const { return std::stoull(ticket.body["nonce"].get<std::string>()); }
 
     std::filesystem::path data;
     std::string database_url;  // "" for SQLite
     std::unique_ptr<ServerProcess> server;
 };
 
-// One whole game walked through level 1 on the seed, recorded once and kept for the process.
-const std::string& walked_game(uint64_t seed);
+// One whole game walked through level 1 on the ticket, recorded once and kept for the process.
+const std::string& walked_game(const Reply& ticket);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -15,39 +16,52 @@ namespace {
 
 constexpr int CLIENTS = 64;
 
-// How one player's requests ended: the first that was not a success, or the upload's answer.
+// A player with a ticket and a game played on it.
+struct Entrant {
+    ApiClient client;
+    std::string ticket;
+    std::string run;
+};
+
 struct Upload {
-    const char* step = "upload";  // the request that ended the player's turn
-    int status = 0;               // 0: the server never answered it
+    int status = 0;  // 0: the server never answered
     std::string text;
     int64_t run = 0;
     int64_t rank = 0;
 };
 
-// Every player makes a name, takes a ticket and uploads the day's run, all at once.
-std::vector<Upload> upload_all_at_once(int port, const std::string& run, std::atomic<int>* answered = nullptr) {
-    std::vector<Upload> uploads(CLIENTS);
-    std::vector<std::thread> players;
+// Every player makes a name and takes a ticket; each plays the ticket's game (one after another:
+// the game runs one at a time in a process).
+std::vector<Entrant> entrants(int port, bool walk) {
+    std::vector<Entrant> all;
     for (int i = 0; i < CLIENTS; ++i) {
+        Entrant e{{port, ""}, "", ""};
+        // Built in two steps: GCC 12 warns falsely on "P" + std::to_string(i).
+        std::string name = "P";
+        name += std::to_string(i);
+        EXPECT_EQ(e.client.new_player(name).status, 201);
+        const Reply ticket = e.client.ticket();
+        EXPECT_EQ(ticket.status, 201) << ticket.text;
+        e.ticket = ticket.body["ticket"];
+        e.run = record_one_game(std::stoull(ticket.body["seed"].get<std::string>()),
+                                std::stoull(ticket.body["nonce"].get<std::string>()), walk);
+        all.push_back(std::move(e));
+    }
+    return all;
+}
+
+// Every player uploads at once.
+std::vector<Upload> upload_all_at_once(const std::vector<Entrant>& all, std::atomic<int>* answered = nullptr) {
+    std::vector<Upload> uploads(all.size());
+    std::vector<std::thread> players;
+    for (std::size_t i = 0; i < all.size(); ++i) {
         players.emplace_back([&, i] {
-            Upload& u = uploads[i];
-            const auto ended = [&u](const char* step, const Reply& reply) {
-                u.step = step;
-                u.status = reply.status;
-                u.text = reply.text;
-            };
-            ApiClient client{port, ""};
-            std::string name = "P";
-            name += std::to_string(i);
-            const Reply made = client.new_player(name);
-            if (made.status != 201) return ended("name", made);
-            const Reply ticket = client.ticket();
-            if (ticket.status != 201) return ended("ticket", ticket);
-            const Reply reply = client.upload(ticket.body["ticket"], run);
-            ended("upload", reply);
+            const Reply reply = all[i].client.upload(all[i].ticket, all[i].run);
+            uploads[i].status = reply.status;
+            uploads[i].text = reply.text;
             if (reply.status == 201) {
-                u.run = reply.body["run"];
-                u.rank = reply.body["rank"];
+                uploads[i].run = reply.body["run"];
+                uploads[i].rank = reply.body["rank"];
                 if (answered) ++*answered;
             }
         });
@@ -56,64 +70,80 @@ std::vector<Upload> upload_all_at_once(int port, const std::string& run, std::at
     return uploads;
 }
 
-std::string said(const Upload& u) { return std::string(u.step) + ": " + std::to_string(u.status) + " " + u.text; }
+const std::vector<std::string> LOAD_OPTIONS = {"--rate", "0", "--time-slack", "86400", "--players-per-address", "0"};
+
+std::vector<std::string> load_options(const char* checks) {
+    std::vector<std::string> options = LOAD_OPTIONS;
+    options.insert(options.end(), {"--checks", checks});
+    return options;
+}
 
 TEST_P(ServerTest, SixtyFourPlayersUploadingAtOnceAreAllRankedAndSurviveAKill) {
-    start({"--rate", "0", "--time-slack", "86400", "--checks", "4"});
-    ApiClient probe = player("Probe");
-    const Reply ticket = probe.ticket();
-    const std::string run = walked_game(day_seed_from(ticket));
-    const auto uploads = upload_all_at_once(server->port(), run);
-    std::set<int64_t> ranks, runs;
-    for (const Upload& u : uploads) {
-        EXPECT_EQ(u.status, 201) << said(u);
-        ranks.insert(u.rank);
-        runs.insert(u.run);
-    }
-    // Equal runs rank by who came first: every place from 1 to 64 once.
-    EXPECT_EQ(ranks.size(), static_cast<std::size_t>(CLIENTS));
-    EXPECT_EQ(*ranks.begin(), 1);
-    EXPECT_EQ(*ranks.rbegin(), CLIENTS);
+    start(load_options("4"));
+    const auto all = entrants(server->port(), true);
+    const auto uploads = upload_all_at_once(all);
+    for (const Upload& u : uploads) EXPECT_EQ(u.status, 201) << u.text;
+    ApiClient probe{server->port(), ""};
     const Reply board = probe.get("/api/board");
     ASSERT_EQ(board.body["entries"].size(), static_cast<std::size_t>(CLIENTS));
-    for (int i = 0; i < CLIENTS; ++i) EXPECT_EQ(board.body["entries"][i]["rank"], i + 1);
+    std::map<std::string, int64_t> final_rank;  // by recording address
+    for (int i = 0; i < CLIENTS; ++i) {
+        const auto& entry = board.body["entries"][i];
+        EXPECT_EQ(entry["rank"], i + 1);
+        final_rank[entry["recording"].get<std::string>()] = i + 1;
+        if (i > 0) {
+            EXPECT_GE(board.body["entries"][i - 1]["score"], entry["score"]);
+        }
+    }
+    // Every run is on the board once; the rank it was told is its place among the runs before it,
+    // which later runs can only push down.
+    for (const Upload& u : uploads) {
+        const auto it = final_rank.find("/api/runs/" + std::to_string(u.run) + ".krec");
+        ASSERT_NE(it, final_rank.end()) << "run " << u.run;
+        EXPECT_LE(u.rank, it->second) << "run " << u.run;
+        final_rank.erase(it);
+    }
 
     server->stop(SIGKILL);
-    start({"--rate", "0", "--time-slack", "86400"});
+    start(LOAD_OPTIONS);
     probe.port = server->port();
     EXPECT_EQ(probe.get("/api/board").body, board.body);
 }
 
 // kill -9 while uploads are answered: every run answered 201 is there after the restart.
 TEST_P(ServerTest, EveryAnsweredUploadIsKeptWhenTheServerIsKilledMidLoad) {
-    start({"--rate", "0", "--time-slack", "86400", "--checks", "2"});
-    ApiClient probe = player("Probe");
-    const std::string run = walked_game(day_seed_from(probe.ticket()));
+    start(load_options("2"));
+    const auto all = entrants(server->port(), false);
     std::atomic<int> answered{0};
     std::vector<Upload> uploads;
-    std::thread load([&] { uploads = upload_all_at_once(server->port(), run, &answered); });
+    std::thread load([&] { uploads = upload_all_at_once(all, &answered); });
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (answered < CLIENTS / 4 && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     server->stop(SIGKILL);
     load.join();
-    start({"--rate", "0", "--time-slack", "86400"});
-    probe.port = server->port();
+    start(LOAD_OPTIONS);
+    ApiClient probe{server->port(), ""};
     const Reply board = probe.get("/api/board");
+    // An upload the kill left unanswered lost nothing it was told was kept; one answered with
+    // anything but success was refused by a server that should have taken it.
+    std::map<std::string, std::string> sent;  // each answered run's recording address, and its bytes
+    for (std::size_t i = 0; i < uploads.size(); ++i) {
+        if (uploads[i].status == 201) sent["/api/runs/" + std::to_string(uploads[i].run) + ".krec"] = all[i].run;
+        if (uploads[i].status != 0 && uploads[i].status != 201)
+            ADD_FAILURE() << "upload " << i << ": " << uploads[i].status << " " << uploads[i].text;
+    }
     std::set<std::string> on_board;
     for (const auto& entry : board.body["entries"]) on_board.insert(entry["recording"].get<std::string>());
-    // A request the kill left unanswered lost nothing it was told was kept; one answered with
-    // anything but success was refused by a server that should have taken it.
-    int kept = 0;
-    for (const Upload& u : uploads) {
-        if (u.status == 0) continue;
-        ASSERT_EQ(u.status, 201) << said(u);
-        ++kept;
-        EXPECT_TRUE(on_board.count("/api/runs/" + std::to_string(u.run) + ".krec")) << "run " << u.run;
+    for (const auto& [recording, bytes] : sent) EXPECT_TRUE(on_board.count(recording)) << recording;
+    EXPECT_GE(sent.size(), static_cast<std::size_t>(CLIENTS / 4));
+    // Nothing half-written: every entry shown holds the bytes its player sent.
+    for (const std::string& recording : on_board) {
+        const auto it = sent.find(recording);
+        if (it != sent.end()) {
+            EXPECT_EQ(probe.get(recording).text, it->second) << recording;
+        }
     }
-    EXPECT_GE(kept, CLIENTS / 4);
-    // Nothing half-written: every entry shown replays from its stored bytes.
-    for (const auto& entry : board.body["entries"]) EXPECT_EQ(probe.get(entry["recording"]).text, run);
 }
 
 // SIGTERM stops taking connections but answers the request in flight, then exits cleanly.

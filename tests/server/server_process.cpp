@@ -34,6 +34,7 @@ Reply reply_of(const httplib::Result& result) {
     reply.body = nlohmann::json::parse(result->body, nullptr, false);
     if (reply.body.is_discarded()) reply.body = nullptr;
     reply.retry_after = result->get_header_value("Retry-After");
+    reply.content_type = result->get_header_value("Content-Type");
     return reply;
 }
 

@@ -41,6 +41,7 @@ struct Reply {
     nlohmann::json body;  // null when the body is not JSON
     std::string text;
     std::string retry_after;
+    std::string content_type;
 };
 
 // A player's side of the API.

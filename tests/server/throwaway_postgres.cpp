@@ -59,11 +59,26 @@ struct Cluster {
     }
 };
 
+std::string start_error;
+
+Cluster& the_cluster() {
+    static std::unique_ptr<Cluster> cluster = [] { return std::make_unique<Cluster>(start_error); }();
+    return *cluster;
+}
+
 }  // namespace
 
+bool restart_postgres(std::string& error) {
+    Cluster& cluster = the_cluster();
+    if (!cluster.running) return error = start_error, false;
+    if (as_owner(PG_BIN + "pg_ctl -D " + (cluster.folder / "db").string() + " -l " +
+                 (cluster.folder / "pg.log").string() + " -m fast -w restart") != 0)
+        return error = "pg_ctl restart failed; see " + (cluster.folder / "pg.log").string(), false;
+    return true;
+}
+
 std::string fresh_postgres_database(std::string& error) {
-    static std::string start_error;
-    static std::unique_ptr<Cluster> cluster = [] { return std::make_unique<Cluster>(start_error); }();
+    Cluster* cluster = &the_cluster();
     if (!cluster->running) {
         error = start_error;
         return "";

@@ -51,6 +51,12 @@ press Escape
 expect_exit 0
 echo "ok: a whole game recorded"
 
-cp "$WORK/menus-and-pause.krec" "$WORK/whole-game.krec" "$OUT/"
-cp "$APPDATA/Kelvaran/last-game.krec" "$OUT/last-game.krec"
+# Named by the format they are in: the game goes on reading older formats, which it no longer
+# writes, so those stay as they were made (the first ones, of format 1, carry no suffix).
+format=$("$GAME" --info "$WORK/whole-game.krec" --json | grep -o '"format_version":[0-9]*' | cut -d: -f2)
+[ -n "$format" ] || fail "--info gives no format version"
+for name in menus-and-pause whole-game; do
+    cp "$WORK/$name.krec" "$OUT/$name-format$format.krec"
+done
+cp "$APPDATA/Kelvaran/last-game.krec" "$OUT/last-game-format$format.krec"
 ls -l "$OUT"

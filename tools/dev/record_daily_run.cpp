@@ -1,5 +1,5 @@
-// record_daily_run SEED FILE: one whole daily game on the seed (level 1 walked, Esc in level 2), recorded
-// to FILE as a player's game would be, for the server's bench.
+// record_daily_run SEED NONCE FILE: one whole daily game on a ticket's day seed and nonce (level 1
+// walked, Esc in level 2), recorded to FILE as the game records it for an upload, for the server's bench.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -7,11 +7,11 @@
 #include "run_recorder.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: record_daily_run SEED FILE\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: record_daily_run SEED NONCE FILE\n");
         return 2;
     }
-    const std::string bytes = record_walked_game(std::stoull(argv[1]));
-    std::ofstream(argv[2], std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string bytes = record_walked_game(std::stoull(argv[1]), std::stoull(argv[2]));
+    std::ofstream(argv[3], std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return 0;
 }

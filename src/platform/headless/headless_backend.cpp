@@ -244,6 +244,9 @@ std::string backend_replay_wait(double clock_time) {
     return key_queue_take();
 }
 
+// No virtual time passes in a seek: a scripted key comes at the next paced answer.
+std::string backend_replay_poll() { return ""; }
+
 void backend_replay_status(const std::string& line) { replay_status = line; }
 
 // The request runs on the real network, so no virtual time passes meanwhile.

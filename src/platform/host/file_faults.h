@@ -13,9 +13,15 @@ inline constexpr int FILE_STEP_CLOSE = 5;
 inline constexpr int FILE_STEP_RENAME = 6;
 inline constexpr int FILE_STEP_SYNC_DIR = 7;  // after the rename: the new file is already in place
 inline constexpr int FILE_STEP_COUNT = 7;
+// Where a guarded save that found another run's save in its way puts that save back: it can be
+// stopped there, not failed.
+inline constexpr int FILE_STOP_SWAP_BACK = 8;
 
 // The given step of the next sys_write_file fails as if the system call had; 0 cancels.
 void files_fail_at_step(int step);
+// The process stops itself (SIGSTOP) just before the given step of its saves, once for each step
+// asked, as Ctrl+Z midway would stop it, and goes on from there once continued; 0 cancels them all.
+void files_stop_at_step(int step);
 // While on, every write call takes at most a few bytes and every other one is interrupted (EINTR).
 void files_choppy_writes(bool on);
 // The name of the temporary file tried on the given attempt (0, 1, ...) when saving to target.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/host/file_faults.h"
 #include "platform/host/file_saves.h"
@@ -31,11 +32,20 @@ std::string last_error;
 
 #if KELVARAN_TEST_HOOKS
 int failing_step = 0;
+unsigned stopping_steps = 0;  // a bit for each step
 bool choppy = false;
 int choppy_calls = 0;
 
-// True when the step is the one a test asked to fail; it fails once.
+// A step a test asked to stop at stops the process, once.
+void stop_if_asked(int step) {
+    if (!(stopping_steps & (1u << step))) return;
+    stopping_steps &= ~(1u << step);
+    ::raise(SIGSTOP);
+}
+
+// True when the step is the one a test asked to fail; it fails once, after any stop asked there.
 bool injected(int step) {
+    stop_if_asked(step);
     if (failing_step != step) return false;
     failing_step = 0;
     errno = EIO;
@@ -44,6 +54,8 @@ bool injected(int step) {
 
 void forget_injected_failure() { failing_step = 0; }
 #else
+// Unused where files cannot be swapped (the browser).
+[[maybe_unused]] constexpr void stop_if_asked(int) {}
 constexpr bool injected(int) { return false; }
 void forget_injected_failure() {}
 #endif
@@ -197,7 +209,80 @@ bool read_whole(const std::string& path, void* buffer, std::size_t size) {
 // Fills the new file; false (errno set) when that failed.
 using Fill = std::function<bool(int fd)>;
 
-bool write_atomically(const std::string& link, const Fill& fill) {
+bool renamed(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    files_note_error(errno);
+    return false;
+}
+
+// What a save may replace: the bytes the caller last read from the file, and its own.
+struct Replacing {
+    const void* expected;
+    std::size_t expected_size;
+    const void* ours;
+    std::size_t our_size;
+};
+
+#if defined(RENAME_EXCHANGE) && !defined(__EMSCRIPTEN__)
+// Whether the file holds exactly these bytes.
+bool holds(const std::string& path, const void* bytes, std::size_t size) {
+    std::vector<char> got(size + 1);
+    struct stat info {};
+    int fd = open_regular(path, info);
+    if (fd < 0) return false;
+    std::size_t have = 0;
+    while (have < got.size()) {
+        ssize_t n = ::read(fd, got.data() + have, got.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return have == size && std::memcmp(got.data(), bytes, size) == 0;
+}
+
+bool exchange(const std::string& a, const std::string& b) {
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+// Swaps the new file in, then looks at what came out: another run's save that landed after the
+// caller's read goes straight back, so a save that was stopped before its rename never buries one.
+bool replace_checked(const std::string& temp, const std::string& path, const Replacing& replacing) {
+    if (!exchange(temp, path)) {
+        // A file system without the exchange: replaced as any other file.
+        if (errno == EINVAL || errno == ENOSYS) return renamed(temp, path);
+        // The file is gone (removed by hand): ours goes in unless another run's arrives first.
+        if (errno == ENOENT && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EEXIST)
+            files_note_reason("another game saved the file meanwhile");
+        else
+            files_note_error(errno);
+        return false;
+    }
+    if (holds(temp, replacing.expected, replacing.expected_size)) {
+        ::unlink(temp.c_str());
+        return true;
+    }
+    // What is left under the temporary name is another run's save when the swap back failed, or
+    // when a third run saved between the two swaps: it is kept beside, never thrown away.
+    stop_if_asked(FILE_STOP_SWAP_BACK);
+    const bool back = exchange(temp, path);
+    if (!back || !holds(temp, replacing.ours, replacing.our_size))
+        ::rename(temp.c_str(), (path + ".kept-" + std::to_string(::getpid())).c_str());
+    files_note_reason("another game saved the file meanwhile");
+    return false;
+}
+#else
+bool replace_checked(const std::string& temp, const std::string& path, const Replacing&) { return renamed(temp, path); }
+#endif
+
+// The new file in place of the old; a replacement the caller guards only over what it last read.
+bool put_in_place(const std::string& temp, const std::string& path, const Replacing* replacing) {
+    return replacing ? replace_checked(temp, path, *replacing) : renamed(temp, path);
+}
+
+bool write_atomically(const std::string& link, const Fill& fill, const Replacing* replacing = nullptr) {
     const std::string path = link_target(link);
     // Renaming over a directory fails anyway; a symlink to one must not be replaced by a file either.
     struct stat target {};
@@ -223,8 +308,10 @@ bool write_atomically(const std::string& link, const Fill& fill) {
     bool closed = ::close(fd) == 0 && !injected(FILE_STEP_CLOSE);
     if (ok && !closed) files_note_error(errno);
     ok = ok && closed;
-    if (ok && (injected(FILE_STEP_RENAME) || ::rename(temp.c_str(), path.c_str()) != 0)) {
+    if (ok && injected(FILE_STEP_RENAME)) {
         files_note_error(errno);
+        ok = false;
+    } else if (ok && !put_in_place(temp, path, replacing)) {
         ok = false;
     }
     if (!ok) {
@@ -265,6 +352,8 @@ void host_forget_file_error() { last_error.clear(); }
 #if KELVARAN_TEST_HOOKS
 void files_fail_at_step(int step) { failing_step = step; }
 
+void files_stop_at_step(int step) { stopping_steps = step == 0 ? 0 : stopping_steps | (1u << step); }
+
 void files_choppy_writes(bool on) {
     choppy = on;
     choppy_calls = 0;
@@ -286,6 +375,13 @@ bool host_read_file(const std::string& path, void* buffer, std::size_t size) { r
 
 bool host_write_file(const std::string& path, const void* data, std::size_t size) {
     return write_atomically(path, [&](int fd) { return write_all(fd, data, size); });
+}
+
+bool host_write_file_over(const std::string& path, const void* data, std::size_t size, const void* expected,
+                          std::size_t expected_size) {
+    const Replacing replacing{expected, expected_size, data, size};
+    return write_atomically(
+        path, [&](int fd) { return write_all(fd, data, size); }, &replacing);
 }
 
 bool sys_dir_exists(const std::string& path) {

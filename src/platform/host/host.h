@@ -10,6 +10,8 @@ std::string host_date();
 long host_file_length(const std::string& path);
 bool host_read_file(const std::string& path, void* buffer, std::size_t size);
 bool host_write_file(const std::string& path, const void* data, std::size_t size);
+bool host_write_file_over(const std::string& path, const void* data, std::size_t size, const void* expected,
+                          std::size_t expected_size);
 bool host_make_dir(const std::string& path);
 int host_lock_file(const std::string& path, double max_seconds);
 std::vector<std::string> host_list_files(const std::string& dir, std::size_t max_names);

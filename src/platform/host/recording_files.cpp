@@ -1,5 +1,6 @@
 #include "platform/host/recording_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,52 @@ bool read_some(int fd, std::vector<uint8_t>& out, std::size_t want, std::string&
         want -= static_cast<std::size_t>(got);
     }
     return true;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// What of the game's the file is, or "" when it is none of them.
+std::string kept_as(const struct stat& file, const std::vector<SysKeptFile>& kept) {
+    for (const SysKeptFile& k : kept) {
+        struct stat info {};
+        if (::stat(k.path.c_str(), &info) != 0) continue;
+        if (same_file(info, file)) return k.what;
+        if (!S_ISDIR(info.st_mode)) continue;
+        DIR* folder = ::opendir(k.path.c_str());
+        if (!folder) continue;
+        std::string found;
+        while (const dirent* entry = ::readdir(folder)) {
+            struct stat inside {};
+            if (::fstatat(::dirfd(folder), entry->d_name, &inside, 0) == 0 && S_ISREG(inside.st_mode) &&
+                same_file(inside, file)) {
+                found = k.what;
+                break;
+            }
+        }
+        ::closedir(folder);
+        if (!found.empty()) return found;
+    }
+    return "";
+}
+
+// Why a file that is already there must not become a recording: "" when it may.
+std::string not_a_recording(const std::string& path, const struct stat& file, std::string_view magic) {
+    if (!S_ISREG(file.st_mode) || file.st_size == 0) return "";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::string("it cannot be read to see that it is a recording: ") + std::strerror(errno);
+    struct stat again {};
+    std::vector<uint8_t> head;
+    std::string why;
+    if (::fstat(fd, &again) != 0 || !same_file(again, file)) {
+        why = "it changed while it was opened";
+    } else if (read_some(fd, head, magic.size(), why) &&
+               (head.size() < magic.size() || std::memcmp(head.data(), magic.data(), magic.size()) != 0)) {
+        why = "it is there already and is not a recording";
+    } else if (!why.empty()) {
+        why = "it cannot be read to see that it is a recording: " + why;
+    }
+    ::close(fd);
+    return why;
 }
 
 }  // namespace
@@ -64,8 +111,8 @@ bool host_read_recording(const std::string& path, std::string_view magic, std::s
     return true;
 }
 
-bool host_open_recording(const std::string& path, const std::string& not_this, RecordingSink& sink,
-                         std::string& error) {
+bool host_open_recording(const std::string& path, const std::vector<SysKeptFile>& kept, std::string_view magic,
+                         RecordingSink& sink, std::string& error) {
     sink = RecordingSink{};
     sink.path = path;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
@@ -75,16 +122,17 @@ bool host_open_recording(const std::string& path, const std::string& not_this, R
         error = "cannot write the recording " + path + ": " + std::strerror(errno);
         return false;
     }
-    struct stat info {
-    }, other{};
+    struct stat info {};
+    std::string refused;
     if (::fstat(fd, &info) != 0) {
-        error = "cannot write the recording " + path + ": " + std::strerror(errno);
-    } else if (!not_this.empty() && ::stat(not_this.c_str(), &other) == 0 && other.st_dev == info.st_dev &&
-               other.st_ino == info.st_ino) {
-        // Each game ends by writing that file: the run's recording would be replaced by one game.
-        error = "cannot record to " + path + ": it is where every run keeps its last game";
+        refused = "cannot write the recording " + path + ": " + std::strerror(errno);
+    } else if (const std::string what = kept_as(info, kept); !what.empty()) {
+        refused = "cannot record to " + path + ": it is " + what;
+    } else if (const std::string why = sink.created ? "" : not_a_recording(path, info, magic); !why.empty()) {
+        refused = "cannot record to " + path + ": " + why;
     }
-    if (!error.empty()) {
+    if (!refused.empty()) {
+        error = refused;
         ::close(fd);
         if (sink.created) ::unlink(path.c_str());
         return false;

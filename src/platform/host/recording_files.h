@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 // Reads at most `limit` + 1 bytes (one more tells a file that is too large); refused at once when
 // the first bytes are not `magic`, so a device of endless bytes costs a few. A directory, a FIFO
 // with no writer or an unreadable file gets false with a one-line reason naming the path.
@@ -21,9 +23,12 @@ struct RecordingSink {
     bool started = false;  // truncated and written to
     std::string path;
 };
-// Opens the file for writing; false with a reason when it cannot be written, is a directory, is a
-// FIFO nobody reads (never waited on) or is the same file as `not_this` (which need not exist).
-bool host_open_recording(const std::string& path, const std::string& not_this, RecordingSink& sink, std::string& error);
+// Opens the file for writing; false with a reason, and the file as it was, when it cannot be
+// written, is a directory, is a FIFO nobody reads (never waited on), is one of `kept` (the same
+// device and inode, by any name) or holds something that is not a recording (its first bytes
+// are not `magic`).
+bool host_open_recording(const std::string& path, const std::vector<SysKeptFile>& kept, std::string_view magic,
+                         RecordingSink& sink, std::string& error);
 // Writes bytes at the end; the first write empties the file first. False (errno set) on any failure.
 bool host_write_recording(RecordingSink& sink, const uint8_t* data, std::size_t size);
 // Closes it; a file that was created and never started is removed. False when the close failed.

@@ -65,7 +65,8 @@ bool journal_rewound();
 // A seek runs ahead with no waiting and nothing shown until the answer at `time` reaches its
 // target; true until then.
 bool journal_seeking(double time);
-// The line a watched replay shows below the game: time, speed, game and level, the keys.
+// The line a watched replay shows below the game: time, speed, game and level, the keys; never
+// wider than the picture's text row.
 std::string journal_status_line();
 
 // Tests: ends a recording being made (its end mark written, the file closed) and forgets any replay.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -101,6 +102,59 @@ double take_time(Input& in, uint64_t& last_bits) {
     return same_bits<double>(last_bits);
 }
 
+constexpr RecordShape RECORD_SHAPES[] = {
+    {RecordKind::clock, RECORD_NO_SUB, 1, "a clock reading", {RecordField::time}},
+    {RecordKind::held_flip, RECORD_NO_SUB, 1, "a held key", {}},
+    {RecordKind::key, RECORD_NO_SUB, 1, "a key", {RecordField::key, RecordField::time}},
+    {RecordKind::checkpoint, RECORD_NO_SUB, 1, "a movement step", {RecordField::checksum, RecordField::draws_step}},
+    {RecordKind::text, TEXT_DATE, 1, "the date", {RecordField::text}},
+    {RecordKind::text,
+     TEXT_SERVER_ANSWER,
+     2,
+     "a server's answer",
+     {RecordField::number, RecordField::number2, RecordField::text},
+     999},
+    {RecordKind::file, FILE_LENGTH, 1, "a file's length", {RecordField::length}},
+    {RecordKind::file, FILE_READ, 1, "a file's bytes", {RecordField::flag, RecordField::text}},
+    {RecordKind::mark, MARK_SEED, 1, "the random seed", {RecordField::number}, UINT64_MAX, UINT64_MAX, true},
+    {RecordKind::mark,
+     MARK_GAME_BEGINS,
+     1,
+     "the start of a game",
+     {RecordField::number, RecordField::draws_at, RecordField::text}},
+    {RecordKind::mark,
+     MARK_GAME_ENDS,
+     1,
+     "the end of a game",
+     {RecordField::number, RecordField::number2, RecordField::checksum3},
+     UINT32_MAX,
+     UINT16_MAX},
+    {RecordKind::mark, MARK_END, 1, "the end of the run", {}},
+    {RecordKind::mark, MARK_DAILY, 2, "a daily game", {RecordField::number}},
+};
+
+bool has_sub(RecordKind kind) {
+    for (const RecordShape& shape : RECORD_SHAPES)
+        if (shape.kind == kind) return shape.sub != RECORD_NO_SUB;
+    return false;
+}
+
+const RecordShape* shape_of(RecordKind kind, uint8_t sub) {
+    for (const RecordShape& shape : RECORD_SHAPES)
+        if (shape.kind == kind && (shape.sub == RECORD_NO_SUB || shape.sub == sub)) return &shape;
+    return nullptr;
+}
+
+uint32_t take_u32(Input& in) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(in.byte()) << (8 * i);
+    return value;
+}
+
+void put_u32(std::vector<uint8_t>& out, uint64_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
 // One record at the input; false when it is malformed or breaks a limit.
 bool decode_record(Input& in, RecordingCursor& state, JournalRecord& r) {
     const uint8_t tag = in.byte();
@@ -112,79 +166,63 @@ bool decode_record(Input& in, RecordingCursor& state, JournalRecord& r) {
         if (more > RECORDING_MAX_PREDICTED) return false;
         r.skip += more;
     }
-    switch (r.kind) {
-        case RecordKind::clock:
-            r.time = take_time(in, state.last_clock_bits);
-            break;
-        case RecordKind::held_flip:
-            break;
-        case RecordKind::key:
-            r.text = in.text(RECORDING_MAX_KEY);
-            if (r.text.empty()) return false;
-            r.time = take_time(in, state.last_clock_bits);
-            break;
-        case RecordKind::checkpoint: {
-            for (int i = 0; i < 4; ++i) r.number |= static_cast<uint64_t>(in.byte()) << (8 * i);
-            state.last_draws += static_cast<uint64_t>(unzigzag(in.varint()));
-            r.number2 = state.last_draws;
-            break;
-        }
-        case RecordKind::text:
-            r.sub = in.byte();
-            if (r.sub == TEXT_SERVER_ANSWER && state.file->header.format_version >= 2) {
-                r.number = in.varint();
-                r.number2 = in.varint();
-                if (r.number > 999) return false;
-            } else if (r.sub != TEXT_DATE) {
-                return false;
-            }
-            r.text = in.text(RECORDING_MAX_TEXT);
-            break;
-        case RecordKind::file:
-            r.sub = in.byte();
-            if (r.sub == FILE_LENGTH) {
-                const int64_t length = unzigzag(in.varint());
-                if (length < 0) return false;
-                r.number = static_cast<uint64_t>(length);
-            } else if (r.sub == FILE_READ) {
-                r.number = in.byte();
-                if (r.number > 1) return false;
+    if (has_sub(r.kind)) r.sub = in.byte();
+    const RecordShape* shape = shape_of(r.kind, r.sub);
+    if (!in.ok || !shape || shape->since_format > state.file->header.format_version) return false;
+    if (shape->starts_draws) state.last_draws = 0;
+    for (RecordField field : shape->fields) {
+        switch (field) {
+            case RecordField::end:
+                break;
+            case RecordField::time:
+                r.time = take_time(in, state.last_clock_bits);
+                // A steady clock never goes back; a replay paces itself by it.
+                if (!std::isfinite(r.time)) return false;
+                break;
+            case RecordField::key:
+                r.text = in.text(RECORDING_MAX_KEY);
+                if (r.text.empty()) return false;
+                break;
+            case RecordField::text:
                 r.text = in.text(RECORDING_MAX_TEXT);
-            } else {
-                return false;
-            }
-            break;
-        case RecordKind::mark:
-            r.sub = in.byte();
-            if (r.sub == MARK_SEED) {
+                break;
+            case RecordField::checksum:
+                r.number = take_u32(in);
+                break;
+            case RecordField::checksum3:
+                r.number3 = take_u32(in);
+                break;
+            case RecordField::draws_step:
+                state.last_draws += static_cast<uint64_t>(unzigzag(in.varint()));
+                r.number2 = state.last_draws;
+                break;
+            case RecordField::number:
                 r.number = in.varint();
-                state.last_draws = 0;
-            } else if (r.sub == MARK_GAME_BEGINS) {
-                r.number = in.varint();
+                if (r.number > shape->number_max) return false;
+                break;
+            case RecordField::number2:
+                r.number2 = in.varint();
+                if (r.number2 > shape->number2_max) return false;
+                break;
+            case RecordField::draws_at:
                 r.number2 = in.varint();
                 if (r.number2 > RECORDING_MAX_DRAWS) return false;
                 state.last_draws = r.number2;
-                r.text = in.text(RECORDING_MAX_TEXT);
-            } else if (r.sub == MARK_GAME_ENDS) {
-                r.number = in.varint();
-                r.number2 = in.varint();
-                for (int i = 0; i < 4; ++i) r.number3 |= static_cast<uint64_t>(in.byte()) << (8 * i);
-                if (r.number > UINT32_MAX || r.number2 > UINT16_MAX) return false;
-            } else if (r.sub == MARK_DAILY && state.file->header.format_version >= 2) {
-                r.number = in.varint();
-            } else if (r.sub != MARK_END) {
-                return false;
+                break;
+            case RecordField::length: {
+                const int64_t length = unzigzag(in.varint());
+                if (length < 0) return false;
+                r.number = static_cast<uint64_t>(length);
+                break;
             }
-            break;
-        default:
-            return false;
+            case RecordField::flag:
+                r.number = in.byte();
+                if (r.number > 1) return false;
+                break;
+        }
+        if (!in.ok) return false;
     }
-    if (!in.ok) return false;
-    if (r.kind == RecordKind::clock || r.kind == RecordKind::key) {
-        // A steady clock never goes back; a replay paces itself by it.
-        if (!std::isfinite(r.time)) return false;
-    }
-    return true;
+    return in.ok;
 }
 
 }  // namespace
@@ -205,57 +243,56 @@ void encode_record(RecordingEncoder& e, const JournalRecord& r) {
     std::vector<uint8_t>& out = e.chunk;
     out.push_back(static_cast<uint8_t>(static_cast<unsigned>(r.kind) << 5 | std::min<uint64_t>(r.skip, SKIP_IN_TAG)));
     if (r.skip >= SKIP_IN_TAG) put_varint(out, r.skip - SKIP_IN_TAG);
-    switch (r.kind) {
-        case RecordKind::clock:
-            put_time(out, e.last_clock_bits, r.time);
-            break;
-        case RecordKind::held_flip:
-            break;
-        case RecordKind::key:
-            put_text(out, r.text);
-            put_time(out, e.last_clock_bits, r.time);
-            break;
-        case RecordKind::checkpoint:
-            for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(r.number >> (8 * i)));
-            put_varint(out, zigzag(static_cast<int64_t>(r.number2 - e.last_draws)));
-            e.last_draws = r.number2;
-            break;
-        case RecordKind::text:
-            out.push_back(r.sub);
-            if (r.sub == TEXT_SERVER_ANSWER) {
-                put_varint(out, r.number);
-                put_varint(out, r.number2);
-            }
-            put_text(out, r.text);
-            break;
-        case RecordKind::file:
-            out.push_back(r.sub);
-            if (r.sub == FILE_LENGTH) {
-                put_varint(out, zigzag(static_cast<int64_t>(r.number)));
-            } else {
-                out.push_back(static_cast<uint8_t>(r.number));
+    if (has_sub(r.kind)) out.push_back(r.sub);
+    const RecordShape* shape = shape_of(r.kind, r.sub);
+    if (!shape) return;
+    if (shape->starts_draws) e.last_draws = 0;
+    for (RecordField field : shape->fields) {
+        switch (field) {
+            case RecordField::end:
+                break;
+            case RecordField::time:
+                put_time(out, e.last_clock_bits, r.time);
+                break;
+            case RecordField::key:
+            case RecordField::text:
                 put_text(out, r.text);
-            }
-            break;
-        case RecordKind::mark:
-            out.push_back(r.sub);
-            if (r.sub == MARK_SEED) {
+                break;
+            case RecordField::checksum:
+                put_u32(out, r.number);
+                break;
+            case RecordField::checksum3:
+                put_u32(out, r.number3);
+                break;
+            case RecordField::draws_step:
+                put_varint(out, zigzag(static_cast<int64_t>(r.number2 - e.last_draws)));
+                e.last_draws = r.number2;
+                break;
+            case RecordField::number:
                 put_varint(out, r.number);
-                e.last_draws = 0;
-            } else if (r.sub == MARK_GAME_BEGINS) {
-                put_varint(out, r.number);
+                break;
+            case RecordField::number2:
+                put_varint(out, r.number2);
+                break;
+            case RecordField::draws_at:
                 put_varint(out, r.number2);
                 e.last_draws = r.number2;
-                put_text(out, r.text);
-            } else if (r.sub == MARK_GAME_ENDS) {
-                put_varint(out, r.number);
-                put_varint(out, r.number2);
-                for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(r.number3 >> (8 * i)));
-            } else if (r.sub == MARK_DAILY) {
-                put_varint(out, r.number);
-            }
-            break;
+                break;
+            case RecordField::length:
+                put_varint(out, zigzag(static_cast<int64_t>(r.number)));
+                break;
+            case RecordField::flag:
+                out.push_back(static_cast<uint8_t>(r.number));
+                break;
+        }
     }
+}
+
+std::span<const RecordShape> record_shapes() { return RECORD_SHAPES; }
+
+const char* record_name(RecordKind kind, uint8_t sub) {
+    const RecordShape* shape = shape_of(kind, sub);
+    return shape ? shape->name : "something else";
 }
 
 void frame_chunk(RecordingEncoder& e, std::vector<uint8_t>& out) {
@@ -266,6 +303,14 @@ void frame_chunk(RecordingEncoder& e, std::vector<uint8_t>& out) {
     deflate_stream_flush(*e.deflater, e.chunk.data(), e.chunk.size(), payload);
     frame_payload(payload.data(), payload.size(), out);
     e.chunk.clear();
+}
+
+std::size_t recording_records_limit(std::size_t file_size) {
+    return RECORDING_FREE_RECORDS + RECORDING_RECORDS_PER_BYTE * file_size;
+}
+
+uint64_t recording_answers_limit(std::size_t file_size) {
+    return RECORDING_FREE_ANSWERS + RECORDING_ANSWERS_PER_BYTE * static_cast<uint64_t>(file_size);
 }
 
 bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, std::string& error) {
@@ -293,6 +338,9 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
     out.header.format_version = version;
     out.header.has_asking_options = version >= RECORDING_FIRST_WITH_OPTIONS;
     bool header_read = false;
+    // What the file may cost a replay grows with its size, as a real game's does.
+    const std::size_t records_limit = std::min(RECORDING_MAX_RECORDS, recording_records_limit(size));
+    const uint64_t answers_limit = recording_answers_limit(size);
     const std::shared_ptr<InflateStream> inflater = inflate_stream_open();
     if (!inflater) {
         error = "cannot be read: out of memory";
@@ -313,9 +361,10 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
         }
         if (!whole) {
             // What a power cut or a killed write leaves: the last chunk cut off, or bad up to the end,
-            // or zeros from there on. The whole chunks before it still replay.
+            // or zeros from anywhere in it on. The whole chunks before it still replay.
             const bool last = framed ? in.done() : !in.ok || length + 4 > static_cast<uint64_t>(in.end - in.at);
-            if (header_read && (last || all_zero(data + offset, data + size))) {
+            const bool zeros_after = framed ? all_zero(in.at, in.end) : all_zero(data + offset, in.end);
+            if (header_read && (last || zeros_after)) {
                 out.cut_at = offset;
                 break;
             }
@@ -343,9 +392,10 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
             header_read = true;
             continue;
         }
-        if (!inflate_stream_chunk(*inflater, payload, length, RECORDING_MAX_CHUNK_RECORDS, RECORDING_MAX_RECORDS,
+        if (!inflate_stream_chunk(*inflater, payload, length, RECORDING_MAX_CHUNK_RECORDS, records_limit,
                                   out.records)) {
-            error = "damaged at byte " + std::to_string(offset) + " (its records do not inflate)";
+            error = "damaged at byte " + std::to_string(offset) +
+                    " (its records do not inflate, or to more than a file of its size holds)";
             return false;
         }
     }
@@ -391,8 +441,14 @@ bool parse_recording(const uint8_t* data, std::size_t size, RecordingFile& out, 
                     ": it leaves more answers unstored than a game could";
             return false;
         }
+        if (out.records_count + predicted > answers_limit) {
+            error = "refused in record " + std::to_string(out.records_count) + ": it asks more of a replay than " +
+                    std::to_string(answers_limit) + " answers, the most a file of its size may";
+            return false;
+        }
         if (r.kind == RecordKind::mark && r.sub == MARK_END) out.has_end = true;
     }
+    out.answers = out.records_count + predicted;
     return true;
 }
 
@@ -424,6 +480,9 @@ RecordingSummary summarize_recording(const RecordingFile& file) {
                 summary.has_seed = true;
                 summary.seed = r.number;
             }
+        } else if (r.kind == RecordKind::mark && r.sub == MARK_DAILY && !summary.daily) {
+            summary.daily = true;
+            summary.day_seed = r.number;
         } else if (r.kind == RecordKind::mark && r.sub == MARK_GAME_ENDS) {
             ++summary.games;
             summary.last_score = static_cast<uint32_t>(r.number);

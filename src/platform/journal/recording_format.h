@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,15 @@ inline constexpr uint64_t RECORDING_MAX_DRAWS = 1ull << 28;  // random draws a r
 inline constexpr uint64_t RECORDING_PREDICTED_PER_RECORD = 64;
 inline constexpr uint64_t RECORDING_PREDICTED_PER_SECOND = 100;
 inline constexpr uint64_t RECORDING_PREDICTED_FREE = 1u << 16;
+// What a replay may cost grows with the file's size, as a real game's does: real play stores one
+// to three answers a byte (records and predicted ones, each a turn of the game's loop) and
+// inflates to one to four bytes of records a byte. A file asking many times that is hand-made.
+inline constexpr std::size_t RECORDING_FREE_RECORDS = 1u << 16;
+inline constexpr std::size_t RECORDING_RECORDS_PER_BYTE = 16;
+inline constexpr uint64_t RECORDING_FREE_ANSWERS = 1u << 16;
+inline constexpr uint64_t RECORDING_ANSWERS_PER_BYTE = 16;
+std::size_t recording_records_limit(std::size_t file_size);
+uint64_t recording_answers_limit(std::size_t file_size);
 
 // What a record answers. The answers a replay can predict (a held key unchanged since it was last
 // asked, an empty key read, the end of a wait for any key) are not stored: each record counts
@@ -58,6 +68,39 @@ inline constexpr uint8_t MARK_GAME_BEGINS = 1;
 inline constexpr uint8_t MARK_GAME_ENDS = 2;
 inline constexpr uint8_t MARK_END = 3;
 inline constexpr uint8_t MARK_DAILY = 4;  // since format 2
+
+// How each record is laid out after its tag (and its sub byte, for the kinds that have subs):
+// one table that the writer, the reader, the replay's messages and docs/recording.md go by.
+enum class RecordField : uint8_t {
+    end,
+    time,        // zigzag varint: this time's bit pattern minus the previous clock or key time's
+    key,         // text, 1 to RECORDING_MAX_KEY bytes
+    text,        // text, at most RECORDING_MAX_TEXT bytes
+    checksum,    // four bytes little-endian, into number
+    checksum3,   // the same into number3
+    draws_step,  // zigzag varint: draws since the previous checkpoint, seed or game start, into number2
+    number,      // varint, at most number_max
+    number2,     // varint, at most number2_max
+    draws_at,    // varint, at most RECORDING_MAX_DRAWS, into number2: the draws that follow on from here
+    length,      // zigzag varint, not negative, into number
+    flag,        // a byte 0 or 1, into number
+};
+
+constexpr int RECORD_NO_SUB = -1;
+
+struct RecordShape {
+    RecordKind kind;
+    int sub;                // RECORD_NO_SUB: the kind has no sub byte
+    uint64_t since_format;  // the first format version that has it
+    const char* name;       // what it answers, as the replay's messages name it
+    RecordField fields[4];
+    uint64_t number_max = UINT64_MAX;
+    uint64_t number2_max = UINT64_MAX;
+    bool starts_draws = false;  // the seed: draws count from 0 again
+};
+
+// Every kind of record, in the order docs/recording.md lists them.
+std::span<const RecordShape> record_shapes();
 
 struct JournalRecord {
     uint64_t skip = 0;
@@ -96,6 +139,8 @@ struct RecordingEncoder {
 // The magic, the format version and the header chunk.
 std::vector<uint8_t> encode_recording_start(const RecordingHeader& header);
 void encode_record(RecordingEncoder& encoder, const JournalRecord& record);
+// What a record answers, as a replay's messages name it ("a clock reading", "the end of a game").
+const char* record_name(RecordKind kind, uint8_t sub);
 // Chunks are framed once their records reach this size, or sooner.
 inline constexpr std::size_t RECORDING_CHUNK_TARGET = 16 * 1024;
 
@@ -110,12 +155,15 @@ struct RecordingFile {
     std::size_t size = 0;    // of the file
     std::size_t cut_at = 0;  // where a damaged or truncated last chunk begins; 0 when every chunk is whole
     bool has_end = false;    // the end mark is there: the run ended as it should
+    uint64_t answers = 0;    // records and predicted answers: the turns of the game's loop a replay runs
 };
 
 // What a checked file says without replaying it, for --info.
 struct RecordingSummary {
     bool has_seed = false;  // the run's seed, or the one game's
     uint64_t seed = 0;
+    bool daily = false;  // a game played the day's mazes, on this day seed (the first such game)
+    uint64_t day_seed = 0;
     uint64_t games_begun = 0, games = 0;  // games: those that ended
     uint32_t last_score = 0;
     uint64_t last_level = 0;

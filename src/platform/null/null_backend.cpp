@@ -22,5 +22,6 @@ void backend_wait_any_key() {}
 void backend_idle_until(double) {}
 double backend_clock() { return clock_base() + monotonic_seconds(); }
 std::string backend_replay_wait(double) { return ""; }
+std::string backend_replay_poll() { return ""; }
 void backend_replay_status(const std::string&) {}
 bool backend_network_wait() { return false; }

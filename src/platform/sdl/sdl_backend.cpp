@@ -269,6 +269,12 @@ std::string backend_replay_wait(double clock_time) {
     return key;
 }
 
+std::string backend_replay_poll() {
+    if (!window) return "";
+    pump_events();
+    return key_queue_take();
+}
+
 bool backend_network_wait() {
     if (!window) return false;
     virtual_pad_poll();

@@ -241,6 +241,17 @@ double backend_clock() {
     return now;
 }
 
+// A replay whose answers all fall due at once (a high speed, a seek, a clock that stands still)
+// still hands the browser its turn this often, so the page draws and Esc reaches the game.
+constexpr double REPLAY_TURN_MS = 30;
+double replay_turn_ms = 0;
+
+void replay_turn_if_due() {
+    if (now_ms() - replay_turn_ms < REPLAY_TURN_MS) return;
+    web_wait(0);
+    replay_turn_ms = now_ms();
+}
+
 // A replay's next answer is due at clock_time: the page keeps drawing and taking keys until then,
 // or until a key comes, which steers the replay (keys never reach the game in a replay).
 std::string backend_replay_wait(double clock_time) {
@@ -251,12 +262,24 @@ std::string backend_replay_wait(double clock_time) {
         service();
         key = key_queue_take();
         const double left = deadline_ms - now_ms();
-        if (!key.empty() || left <= 0) break;
+        if (!key.empty()) break;
+        if (left <= 0) {
+            replay_turn_if_due();
+            key = key_queue_take();
+            break;
+        }
         // A paused replay waits without end: in turns, so keys are looked at.
         web_wait(std::min(left, 100.0));
+        replay_turn_ms = now_ms();
     }
     service();
     return key;
+}
+
+std::string backend_replay_poll() {
+    if (!screen_open) return "";
+    replay_turn_if_due();
+    return key_queue_take();
 }
 
 void backend_replay_status(const std::string& line) { web_replay_status(line.c_str()); }

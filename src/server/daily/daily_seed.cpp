@@ -57,33 +57,64 @@ uint64_t day_seed(const std::string& secret, const std::string& date) {
     return seed;
 }
 
-std::optional<std::string> load_or_make_secret(const std::string& path, std::string& error) {
-    constexpr std::size_t SECRET_BYTES = 32;
+namespace {
+
+constexpr std::size_t SECRET_BYTES = 32;
+
+// Writes fresh bytes to a temporary file beside `path`, synced; its name, or "" with the reason.
+std::string fresh_secret_file(const std::string& path, std::string& error) {
+    unsigned char fresh[SECRET_BYTES];
+    if (RAND_bytes(fresh, sizeof fresh) != 1) {
+        error = "no random bytes for the server secret";
+        return "";
+    }
+    const std::string temporary = path + ".new";
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool written =
+        out >= 0 && ::write(out, fresh, sizeof fresh) == static_cast<ssize_t>(sizeof fresh) && ::fsync(out) == 0;
+    if (out >= 0) ::close(out);
+    if (!written) {
+        error = "cannot write the server secret " + temporary + ": " + std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return "";
+    }
+    return temporary;
+}
+
+}  // namespace
+
+std::optional<std::string> load_or_make_secret(const std::string& path, bool may_make, std::string& error) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && !may_make) {
+        error = "the secret " + path +
+                " is missing, but the store already holds players: a new one would change today's seed and every "
+                "past day's. Put the secret back from a backup (or from another server on the same database), or "
+                "run once with --new-secret to replace it on purpose";
+        return std::nullopt;
+    }
     if (fd < 0 && errno == ENOENT) {
-        unsigned char fresh[SECRET_BYTES];
-        if (RAND_bytes(fresh, sizeof fresh) != 1) {
-            error = "no random bytes for the server secret";
+        const std::string temporary = fresh_secret_file(path, error);
+        if (temporary.empty()) return std::nullopt;
+        // link() fails on an existing file: two servers starting at once keep one secret between them.
+        if (::link(temporary.c_str(), path.c_str()) != 0 && errno != EEXIST) {
+            error = "cannot write the server secret " + path + ": " + std::strerror(errno);
+            ::unlink(temporary.c_str());
             return std::nullopt;
-        }
-        // O_EXCL: two servers starting at once keep one secret between them.
-        const std::string temporary = path + ".new";
-        int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        bool written =
-            out >= 0 && ::write(out, fresh, sizeof fresh) == static_cast<ssize_t>(sizeof fresh) && ::fsync(out) == 0;
-        if (out >= 0) ::close(out);
-        if (!written || ::link(temporary.c_str(), path.c_str()) != 0) {
-            if (errno != EEXIST) {
-                error = "cannot write the server secret " + path + ": " + std::strerror(errno);
-                ::unlink(temporary.c_str());
-                return std::nullopt;
-            }
         }
         ::unlink(temporary.c_str());
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) {
         error = "cannot read the server secret " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat about {};
+    if (::fstat(fd, &about) != 0 || (about.st_mode & 077) != 0) {
+        ::close(fd);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(about.st_mode & 07777));
+        error = "the secret " + path + " may be read by others (mode " + mode + "): chmod 600 " + path +
+                ", and make a new one with --new-secret if anyone else has read it";
         return std::nullopt;
     }
     char bytes[256];
@@ -94,4 +125,15 @@ std::optional<std::string> load_or_make_secret(const std::string& path, std::str
         return std::nullopt;
     }
     return std::string(bytes, static_cast<std::size_t>(got));
+}
+
+bool make_new_secret(const std::string& path, std::string& error) {
+    const std::string temporary = fresh_secret_file(path, error);
+    if (temporary.empty()) return false;
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot replace the server secret " + path + ": " + std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }

@@ -14,6 +14,9 @@ std::string rfc3339(int64_t unix_seconds);
 bool valid_date(const std::string& text);
 // HMAC-SHA256(secret, date) cut to its first 64 bits, big-endian.
 uint64_t day_seed(const std::string& secret, const std::string& date);
-// The server's secret from the file, made (32 random bytes, mode 0600) when the file is missing;
-// nothing with the reason when it cannot be read or made.
-std::optional<std::string> load_or_make_secret(const std::string& path, std::string& error);
+// The server's secret from the file, made (32 random bytes, mode 0600) when the file is missing and
+// `may_make`; nothing with the reason (and what to do) when it is missing otherwise, cannot be read or
+// made, or others may read it.
+std::optional<std::string> load_or_make_secret(const std::string& path, bool may_make, std::string& error);
+// Replaces the secret with fresh random bytes; false with the reason.
+bool make_new_secret(const std::string& path, std::string& error);

@@ -11,6 +11,7 @@
 #include "pages/board_page.h"
 #include "players/player_names.h"
 #include "players/tokens.h"
+#include "verify/replay_budget.h"
 #include "verify/replay_check.h"
 #include "verify/run_rules.h"
 
@@ -21,6 +22,9 @@ using nlohmann::json;
 // Uploads for a day are taken this long after it closes: a game begun before midnight may end after.
 constexpr int64_t TICKET_GRACE_SECONDS = 6 * 3600;
 constexpr int BOARD_SIZE = 100;
+// Replays one ticket may have checked: enough for a flaky upload, too few to search with.
+constexpr int TICKET_CHECKS = 3;
+constexpr int64_t DAY_SECONDS = 86400;
 
 int64_t unix_now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -81,6 +85,12 @@ void create_player(Api& api, const httplib::Request& req, httplib::Response& res
     std::string reason;
     const auto name = player_name(body["name"].get<std::string>(), reason);
     if (!name) return refuse(req, res, 400, reason);
+    if (api.options.players_per_address != 0 &&
+        !api.store.charge_budget("players-address:" + req.remote_addr, 1, api.options.players_per_address, DAY_SECONDS,
+                                 unix_now())) {
+        res.set_header("Retry-After", std::to_string(DAY_SECONDS - unix_now() % DAY_SECONDS));
+        return refuse(req, res, 429, "this address has made today's new players; try again tomorrow");
+    }
     const std::string token = random_hex(16);
     const Player player = api.store.add_player(sha256_hex(token), *name);
     send_json(res, 201, {{"player", token}, {"name", player.name}});
@@ -98,11 +108,13 @@ void issue_ticket(Api& api, const httplib::Request& req, httplib::Response& res)
     ticket.date = utc_date(now);
     ticket.seed = day_seed(api.secret, ticket.date);
     ticket.issued_at = now;
+    ticket.nonce = random_nonce();
     ticket.ranked = api.store.add_ticket(ticket);
     send_json(res, 201,
               {{"ticket", ticket.id},
                {"date", ticket.date},
                {"seed", std::to_string(ticket.seed)},
+               {"nonce", std::to_string(ticket.nonce)},
                {"ranked", ticket.ranked},
                {"closes", rfc3339(day_closes(now))}});
 }
@@ -125,7 +137,17 @@ void upload_run(Api& api, const httplib::Request& req, httplib::Response& res) {
     if (now > day_closes(ticket->issued_at) + TICKET_GRACE_SECONDS)
         return refuse(req, res, 422, "this ticket's day is over");
 
+    if (auto spent = replay_budget_spent(api.store, api.options.replay_budget, player->id, req.remote_addr, now)) {
+        res.set_header("Retry-After", std::to_string(spent->retry_after));
+        return refuse(req, res, 429, spent->why);
+    }
+    if (!api.store.take_ticket_check(ticket->id, TICKET_CHECKS))
+        return refuse(req, res, 409,
+                      "this ticket has had its " + std::to_string(TICKET_CHECKS) + " checks; take a new ticket");
+
     const ReplayVerdict verdict = check_in_child(req.body, api.options.check);
+    charge_replay(api.store, api.options.replay_budget, player->id, req.remote_addr, verdict.cpu_milliseconds,
+                  unix_now());
     if (!verdict.checked) return refuse(req, res, 422, verdict.trouble);
     if (auto why = run_refusal(verdict.report, *ticket, now, api.options.time_slack_seconds))
         return refuse(req, res, 422, *why);
@@ -138,10 +160,13 @@ void upload_run(Api& api, const httplib::Request& req, httplib::Response& res) {
                   verdict.report.last_level,
                   verdict.report.played_seconds,
                   now,
-                  req.body};
+                  req.body,
+                  sha256_hex(req.body)};
     int64_t run_id = 0, rank = 0;
-    if (api.store.add_run(run, run_id, rank) == RunStored::ticket_used)
-        return refuse(req, res, 409, "this ticket has already been used for a run");
+    const RunStored stored = api.store.add_run(run, run_id, rank);
+    if (stored == RunStored::ticket_used) return refuse(req, res, 409, "this ticket has already been used for a run");
+    if (stored == RunStored::recording_known)
+        return refuse(req, res, 409, "this recording has been uploaded before; a run is kept once");
     if (run.ranked) api.boards.forget(run.date);
     send_json(res, 201,
               {{"run", run_id},
@@ -166,6 +191,7 @@ BoardViews board_views(Api& api, const std::string& date) {
         for (const BoardEntry& e : entries)
             list.push_back({{"rank", e.rank},
                             {"name", e.name},
+                            {"tag", player_tag(e.player_id)},
                             {"score", e.score},
                             {"level", e.level},
                             {"played_seconds", e.played_seconds},
@@ -244,7 +270,8 @@ void install_routes(httplib::Server& server, Store& store, const std::string& se
         const auto bytes = api->store.recording(std::stoll(req.matches[1].str()));
         if (!bytes) return refuse(req, res, 404, "no such run");
         res.set_header("Cache-Control", "public, max-age=86400");
-        res.set_content(*bytes, "application/octet-stream");
+        // The type a desktop knows recordings by, so a browser hands the download to the game.
+        res.set_content(*bytes, "application/x-kelvaran-recording");
     });
     server.Get(R"(/board(?:/([^/]{1,32}))?/?)", [api](const httplib::Request& req, httplib::Response& res) {
         if (auto date = board_date(req.matches[1].str(), req, res))

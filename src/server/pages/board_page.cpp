@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "players/player_names.h"
+
 std::string escape_html(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -45,7 +47,7 @@ std::string board_page(const std::string& date, const std::string& today, const 
         title +
         "</title><style>body{font-family:monospace;background:#000;color:#ff5;margin:2em}"
         "table{border-collapse:collapse}td,th{padding:.2em .8em;text-align:right}td.name{text-align:left}"
-        "a{color:#5ff}</style></head><body>\n<h1>" +
+        "a{color:#5ff}.tag{color:#888}</style></head><body>\n<h1>" +
         title + "</h1>\n";
     if (!seed.empty()) page += "<p>This day has closed; its seed was " + seed + ".</p>\n";
     if (entries.empty()) {
@@ -56,8 +58,9 @@ std::string board_page(const std::string& date, const std::string& today, const 
             "<th>Run</th></tr></thead><tbody>\n";
         for (const BoardEntry& entry : entries) {
             page += "<tr><td>" + std::to_string(entry.rank) + "</td><td class=\"name\">" + escape_html(entry.name) +
-                    "</td><td>" + std::to_string(entry.score) + "</td><td>" + std::to_string(entry.level) +
-                    "</td><td>" + play_time_text(entry.played_seconds) + "</td><td><a href=\"/?replay=/api/runs/" +
+                    " <span class=\"tag\">#" + player_tag(entry.player_id) + "</span></td><td>" +
+                    std::to_string(entry.score) + "</td><td>" + std::to_string(entry.level) + "</td><td>" +
+                    play_time_text(entry.played_seconds) + "</td><td><a href=\"/?replay=/api/runs/" +
                     std::to_string(entry.run) + ".krec\">watch</a></td></tr>\n";
         }
         page += "</tbody></table>\n";

@@ -1,5 +1,6 @@
 #include "players/player_names.h"
 
+#include "players/tokens.h"
 #include "scores/score_table.h"
 
 std::optional<std::string> player_name(const std::string& typed, std::string& reason) {
@@ -21,4 +22,9 @@ std::optional<std::string> player_name(const std::string& typed, std::string& re
         return std::nullopt;
     }
     return name;
+}
+
+std::string player_tag(int64_t player_id) {
+    // Hashed, so neighbouring ids look unrelated and the tag does not tell how many players there are.
+    return sha256_hex("kelvaran player " + std::to_string(player_id)).substr(0, 4);
 }

@@ -27,6 +27,16 @@ std::string random_hex(int bytes) {
     return hex(fresh.data(), fresh.size());
 }
 
+uint64_t random_nonce() {
+    for (;;) {
+        unsigned char fresh[8];
+        if (RAND_bytes(fresh, sizeof fresh) != 1) throw std::runtime_error("no random bytes");
+        uint64_t nonce = 0;
+        for (unsigned char byte : fresh) nonce = nonce << 8 | byte;
+        if (nonce != 0) return nonce;
+    }
+}
+
 std::string sha256_hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;

@@ -1,5 +1,8 @@
 // The shared store: PostgreSQL, for several servers behind one load balancer. The schema is the
 // SQLite one, moved on by numbered migrations under a lock, so servers starting together agree.
+#include <poll.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <pqxx/pqxx>
@@ -21,12 +24,33 @@ const char* const MIGRATIONS[] = {
     " score BIGINT NOT NULL, level BIGINT NOT NULL, played_seconds DOUBLE PRECISION NOT NULL,"
     " uploaded_at BIGINT NOT NULL, hidden BOOLEAN NOT NULL DEFAULT FALSE, recording BYTEA NOT NULL);"
     "CREATE INDEX runs_board ON runs(date, ranked, hidden, score DESC, level DESC, played_seconds, id);",
+    "ALTER TABLE tickets ADD COLUMN nonce TEXT NOT NULL DEFAULT '0';"
+    "ALTER TABLE tickets ADD COLUMN checks INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE runs ADD COLUMN recording_hash TEXT;"
+    "CREATE UNIQUE INDEX runs_one_recording ON runs(recording_hash);"
+    "CREATE TABLE budgets (key TEXT NOT NULL, window_start BIGINT NOT NULL, expires BIGINT NOT NULL,"
+    " spent BIGINT NOT NULL, PRIMARY KEY (key, window_start));"
+    "CREATE INDEX budgets_expiry ON budgets(expires);",
 };
+
+// An idle connection has nothing to read: when its socket is readable, the database has closed it
+// (a restart says so before it hangs up), and it is dropped before a request can fail on it.
+bool looks_alive(pqxx::connection& connection) {
+    if (!connection.is_open()) return false;
+    pollfd socket{connection.sock(), POLLIN, 0};
+    return ::poll(&socket, 1, 0) == 0;
+}
+
+// libpq waits for an unreachable host as long as the system does; a URL that says nothing gets a bound.
+std::string with_connect_timeout(const std::string& url) {
+    if (url.find("connect_timeout=") != std::string::npos) return url;
+    return url + (url.find('?') == std::string::npos ? "?" : "&") + "connect_timeout=5";
+}
 
 // Connections made on demand up to a bound; each request borrows one for its transaction.
 class ConnectionPool {
 public:
-    explicit ConnectionPool(std::string url) : url_(std::move(url)) {}
+    explicit ConnectionPool(const std::string& url) : url_(with_connect_timeout(url)) {}
 
     struct Lease {
         ConnectionPool& pool;
@@ -42,11 +66,13 @@ public:
 
     Lease borrow() {
         std::unique_lock lock(mutex_);
-        free_.wait(lock, [&] { return !idle_.empty() || made_ < POOL_SIZE; });
-        if (!idle_.empty()) {
+        if (!free_.wait_for(lock, POOL_WAIT, [&] { return !idle_.empty() || made_ < POOL_SIZE; }))
+            throw std::runtime_error("no database connection came free in time");
+        while (!idle_.empty()) {
             auto connection = std::move(idle_.back());
             idle_.pop_back();
-            return {*this, std::move(connection)};
+            if (looks_alive(*connection)) return {*this, std::move(connection)};
+            --made_;
         }
         ++made_;
         lock.unlock();
@@ -60,6 +86,7 @@ public:
 
 private:
     static constexpr std::size_t POOL_SIZE = 16;
+    static constexpr std::chrono::seconds POOL_WAIT{5};
     void give_back(std::unique_ptr<pqxx::connection> connection) {
         std::lock_guard lock(mutex_);
         idle_.push_back(std::move(connection));
@@ -119,7 +146,8 @@ public:
     bool add_ticket(const Ticket& ticket) override {
         auto lease = pool_.borrow();
         const std::string insert =
-            "INSERT INTO tickets (id, player_id, date, seed, ranked, issued_at) VALUES ($1, $2, $3, $4, $5, $6)";
+            "INSERT INTO tickets (id, player_id, date, seed, ranked, issued_at, nonce)"
+            " VALUES ($1, $2, $3, $4, $5, $6, $7)";
         {
             pqxx::work work(*lease);
             const bool earlier =
@@ -128,7 +156,7 @@ public:
                      .empty();
             try {
                 work.exec_params(insert, ticket.id, ticket.player_id, ticket.date, std::to_string(ticket.seed),
-                                 !earlier, ticket.issued_at);
+                                 !earlier, ticket.issued_at, std::to_string(ticket.nonce));
                 work.commit();
                 return !earlier;
             } catch (const pqxx::unique_violation&) {
@@ -137,7 +165,7 @@ public:
         }
         pqxx::work work(*lease);
         work.exec_params(insert, ticket.id, ticket.player_id, ticket.date, std::to_string(ticket.seed), false,
-                         ticket.issued_at);
+                         ticket.issued_at, std::to_string(ticket.nonce));
         work.commit();
         return false;
     }
@@ -145,8 +173,8 @@ public:
     std::optional<Ticket> find_ticket(const std::string& id) override {
         auto lease = pool_.borrow();
         pqxx::work work(*lease);
-        const pqxx::result found =
-            work.exec_params("SELECT player_id, date, seed, ranked, issued_at, used FROM tickets WHERE id = $1", id);
+        const pqxx::result found = work.exec_params(
+            "SELECT player_id, date, seed, ranked, issued_at, used, nonce FROM tickets WHERE id = $1", id);
         work.commit();
         if (found.empty()) return std::nullopt;
         const pqxx::row row = found[0];
@@ -156,7 +184,19 @@ public:
                       std::stoull(row[2].as<std::string>()),
                       row[3].as<bool>(),
                       row[4].as<int64_t>(),
-                      row[5].as<bool>()};
+                      row[5].as<bool>(),
+                      std::stoull(row[6].as<std::string>())};
+    }
+
+    bool take_ticket_check(const std::string& id, int most) override {
+        auto lease = pool_.borrow();
+        pqxx::work work(*lease);
+        const auto taken =
+            work.exec_params("UPDATE tickets SET checks = checks + 1 WHERE id = $1 AND checks < $2 AND NOT used", id,
+                             most)
+                .affected_rows();
+        work.commit();
+        return taken == 1;
     }
 
     RunStored add_run(const RunRecord& run, int64_t& run_id, int64_t& rank) override {
@@ -168,12 +208,19 @@ public:
         // Ranked runs of one day are kept one after another, so each sees those before it when ranked.
         if (run.ranked) work.exec_params("SELECT pg_advisory_xact_lock(hashtext($1))", run.date);
         const pqxx::binarystring bytes(run.recording.data(), run.recording.size());
-        run_id = work.exec_params1(
-                         "INSERT INTO runs (ticket_id, player_id, date, ranked, score, level, played_seconds,"
-                         " uploaded_at, recording) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING id",
-                         run.ticket_id, run.player_id, run.date, run.ranked, int64_t{run.score},
-                         static_cast<int64_t>(run.level), run.played_seconds, run.uploaded_at, bytes)[0]
-                     .as<int64_t>();
+        try {
+            run_id = work.exec_params1(
+                             "INSERT INTO runs (ticket_id, player_id, date, ranked, score, level, played_seconds,"
+                             " uploaded_at, recording, recording_hash) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9,"
+                             " $10) RETURNING id",
+                             run.ticket_id, run.player_id, run.date, run.ranked, int64_t{run.score},
+                             static_cast<int64_t>(run.level), run.played_seconds, run.uploaded_at, bytes,
+                             run.recording_hash)[0]
+                         .as<int64_t>();
+        } catch (const pqxx::unique_violation&) {
+            // The same bytes came for another ticket: the transaction is rolled back, the ticket unused.
+            return RunStored::recording_known;
+        }
         rank = 0;
         if (run.ranked) {
             rank = work.exec_params1(
@@ -192,15 +239,16 @@ public:
         auto lease = pool_.borrow();
         pqxx::work work(*lease);
         const pqxx::result rows = work.exec_params(
-            "SELECT runs.id, players.name, score, level, played_seconds FROM runs JOIN players ON"
+            "SELECT runs.id, runs.player_id, players.name, score, level, played_seconds FROM runs JOIN players ON"
             " players.id = runs.player_id WHERE date = $1 AND ranked AND NOT hidden"
             " ORDER BY score DESC, level DESC, played_seconds, runs.id LIMIT $2",
             date, limit);
         work.commit();
         std::vector<BoardEntry> entries;
         for (const pqxx::row& row : rows)
-            entries.push_back({static_cast<int64_t>(entries.size() + 1), row[0].as<int64_t>(), row[1].as<std::string>(),
-                               row[2].as<uint32_t>(), row[3].as<uint64_t>(), row[4].as<double>()});
+            entries.push_back({static_cast<int64_t>(entries.size() + 1), row[0].as<int64_t>(), row[1].as<int64_t>(),
+                               row[2].as<std::string>(), row[3].as<uint32_t>(), row[4].as<uint64_t>(),
+                               row[5].as<double>()});
         return entries;
     }
 
@@ -219,6 +267,34 @@ public:
         const auto changed = work.exec_params("UPDATE runs SET hidden = TRUE WHERE id = $1", run_id).affected_rows();
         work.commit();
         return changed == 1;
+    }
+
+    bool charge_budget(const std::string& key, std::int64_t cost, std::int64_t limit, std::int64_t window_seconds,
+                       std::int64_t now) override {
+        if (cost < 0 || cost > limit || window_seconds <= 0) return false;
+        const int64_t window = now - now % window_seconds;
+        auto lease = pool_.borrow();
+        pqxx::work work(*lease);
+        // Every budget's past windows go, not only this key's: keys that never come back leave nothing.
+        work.exec_params("DELETE FROM budgets WHERE expires <= $1", now);
+        // The row's lock makes the test and the sum one step for every server on the database;
+        // spent <= limit - cost never overflows.
+        const auto charged = work.exec_params(
+                                     "INSERT INTO budgets (key, window_start, expires, spent) VALUES ($1, $2, $3, $4)"
+                                     " ON CONFLICT (key, window_start) DO UPDATE SET spent = budgets.spent +"
+                                     " EXCLUDED.spent WHERE budgets.spent <= $5",
+                                     key, window, window + window_seconds, cost, limit - cost)
+                                 .affected_rows();
+        work.commit();
+        return charged == 1;
+    }
+
+    bool holds_players() override {
+        auto lease = pool_.borrow();
+        pqxx::work work(*lease);
+        const bool any = !work.exec("SELECT 1 FROM players LIMIT 1").empty();
+        work.commit();
+        return any;
     }
 
 private:

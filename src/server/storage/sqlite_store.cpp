@@ -22,6 +22,13 @@ const char* const MIGRATIONS[] = {
     " score INTEGER NOT NULL, level INTEGER NOT NULL, played_seconds REAL NOT NULL, uploaded_at INTEGER NOT NULL,"
     " hidden INTEGER NOT NULL DEFAULT 0, recording BLOB NOT NULL);"
     "CREATE INDEX runs_board ON runs(date, ranked, hidden, score DESC, level DESC, played_seconds, id);",
+    "ALTER TABLE tickets ADD COLUMN nonce TEXT NOT NULL DEFAULT '0';"
+    "ALTER TABLE tickets ADD COLUMN checks INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE runs ADD COLUMN recording_hash TEXT;"
+    "CREATE UNIQUE INDEX runs_one_recording ON runs(recording_hash);"
+    "CREATE TABLE budgets (key TEXT NOT NULL, window_start INTEGER NOT NULL, expires INTEGER NOT NULL,"
+    " spent INTEGER NOT NULL, PRIMARY KEY (key, window_start));"
+    "CREATE INDEX budgets_expiry ON budgets(expires);",
 };
 
 class Statement {
@@ -103,6 +110,14 @@ public:
     explicit SqliteStore(sqlite3* db) : db_(db) {}
     ~SqliteStore() override { sqlite3_close(db_); }
 
+    // Reads every page once: a damaged file is found at start, not by the first upload after it.
+    void check() {
+        Statement check(db_, "PRAGMA quick_check");
+        const std::string verdict = check.step() ? check.text(0) : "no answer";
+        if (verdict != "ok")
+            throw std::runtime_error("the database is damaged (" + verdict + "); restore it from a backup");
+    }
+
     void migrate() {
         execute(db_, "PRAGMA journal_mode=WAL");
         execute(db_, "PRAGMA synchronous=FULL");
@@ -139,14 +154,16 @@ public:
         Statement earlier(db_, "SELECT 1 FROM tickets WHERE player_id = ? AND date = ? AND ranked = 1");
         earlier.bind(1, ticket.player_id).bind(2, ticket.date);
         const bool ranked = !earlier.step();
-        Statement insert(
-            db_, "INSERT INTO tickets (id, player_id, date, seed, ranked, issued_at) VALUES (?, ?, ?, ?, ?, ?)");
+        Statement insert(db_,
+                         "INSERT INTO tickets (id, player_id, date, seed, ranked, issued_at, nonce)"
+                         " VALUES (?, ?, ?, ?, ?, ?, ?)");
         insert.bind(1, ticket.id)
             .bind(2, ticket.player_id)
             .bind(3, ticket.date)
             .bind(4, std::to_string(ticket.seed))
             .bind(5, int64_t{ranked})
             .bind(6, ticket.issued_at)
+            .bind(7, std::to_string(ticket.nonce))
             .step();
         transaction.commit();
         return ranked;
@@ -154,7 +171,7 @@ public:
 
     std::optional<Ticket> find_ticket(const std::string& id) override {
         std::lock_guard lock(mutex_);
-        Statement find(db_, "SELECT player_id, date, seed, ranked, issued_at, used FROM tickets WHERE id = ?");
+        Statement find(db_, "SELECT player_id, date, seed, ranked, issued_at, used, nonce FROM tickets WHERE id = ?");
         find.bind(1, id);
         if (!find.step()) return std::nullopt;
         return Ticket{id,
@@ -163,7 +180,15 @@ public:
                       std::stoull(find.text(2)),
                       find.integer(3) != 0,
                       find.integer(4),
-                      find.integer(5) != 0};
+                      find.integer(5) != 0,
+                      std::stoull(find.text(6))};
+    }
+
+    bool take_ticket_check(const std::string& id, int most) override {
+        std::lock_guard lock(mutex_);
+        Statement take(db_, "UPDATE tickets SET checks = checks + 1 WHERE id = ? AND checks < ? AND used = 0");
+        take.bind(1, id).bind(2, int64_t{most}).step();
+        return sqlite3_changes(db_) == 1;
     }
 
     RunStored add_run(const RunRecord& run, int64_t& run_id, int64_t& rank) override {
@@ -172,9 +197,11 @@ public:
         Statement use(db_, "UPDATE tickets SET used = 1 WHERE id = ? AND used = 0");
         use.bind(1, run.ticket_id).step();
         if (sqlite3_changes(db_) != 1) return RunStored::ticket_used;
+        Statement known(db_, "SELECT 1 FROM runs WHERE recording_hash = ?");
+        if (known.bind(1, run.recording_hash).step()) return RunStored::recording_known;
         Statement insert(db_,
                          "INSERT INTO runs (ticket_id, player_id, date, ranked, score, level, played_seconds,"
-                         " uploaded_at, recording) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                         " uploaded_at, recording, recording_hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.bind(1, run.ticket_id)
             .bind(2, run.player_id)
             .bind(3, run.date)
@@ -184,6 +211,7 @@ public:
             .bind(7, run.played_seconds)
             .bind(8, run.uploaded_at)
             .bind_blob(9, run.recording)
+            .bind(10, run.recording_hash)
             .step();
         run_id = sqlite3_last_insert_rowid(db_);
         rank = 0;
@@ -210,15 +238,16 @@ public:
     std::vector<BoardEntry> board(const std::string& date, int limit) override {
         std::lock_guard lock(mutex_);
         Statement list(db_,
-                       "SELECT runs.id, players.name, score, level, played_seconds FROM runs JOIN players ON"
+                       "SELECT runs.id, runs.player_id, players.name, score, level, played_seconds FROM runs JOIN"
+                       " players ON"
                        " players.id = runs.player_id WHERE date = ? AND ranked = 1 AND hidden = 0"
                        " ORDER BY score DESC, level DESC, played_seconds, runs.id LIMIT ?");
         list.bind(1, date).bind(2, int64_t{limit});
         std::vector<BoardEntry> entries;
         while (list.step())
-            entries.push_back({static_cast<int64_t>(entries.size() + 1), list.integer(0), list.text(1),
-                               static_cast<uint32_t>(list.integer(2)), static_cast<uint64_t>(list.integer(3)),
-                               list.real(4)});
+            entries.push_back({static_cast<int64_t>(entries.size() + 1), list.integer(0), list.integer(1), list.text(2),
+                               static_cast<uint32_t>(list.integer(3)), static_cast<uint64_t>(list.integer(4)),
+                               list.real(5)});
         return entries;
     }
 
@@ -235,6 +264,31 @@ public:
         Statement hide(db_, "UPDATE runs SET hidden = 1 WHERE id = ?");
         hide.bind(1, run_id).step();
         return sqlite3_changes(db_) == 1;
+    }
+
+    bool charge_budget(const std::string& key, std::int64_t cost, std::int64_t limit, std::int64_t window_seconds,
+                       std::int64_t now) override {
+        if (cost < 0 || cost > limit || window_seconds <= 0) return false;
+        const int64_t window = now - now % window_seconds;
+        std::lock_guard lock(mutex_);
+        Transaction transaction(db_);
+        // Every budget's past windows go, not only this key's: keys that never come back leave nothing.
+        Statement old(db_, "DELETE FROM budgets WHERE expires <= ?");
+        old.bind(1, now).step();
+        // The sum is compared as spent <= limit - cost: it never overflows.
+        Statement charge(db_,
+                         "INSERT INTO budgets (key, window_start, expires, spent) VALUES (?, ?, ?, ?) ON CONFLICT"
+                         " (key, window_start) DO UPDATE SET spent = spent + excluded.spent WHERE spent <= ?");
+        charge.bind(1, key).bind(2, window).bind(3, window + window_seconds).bind(4, cost).bind(5, limit - cost).step();
+        const bool charged = sqlite3_changes(db_) == 1;
+        transaction.commit();
+        return charged;
+    }
+
+    bool holds_players() override {
+        std::lock_guard lock(mutex_);
+        Statement any(db_, "SELECT 1 FROM players LIMIT 1");
+        return any.step();
     }
 
 private:
@@ -256,6 +310,7 @@ std::unique_ptr<Store> open_sqlite_store(const std::string& path, std::string& e
     sqlite3_busy_timeout(db, 5000);
     auto store = std::make_unique<SqliteStore>(db);
     try {
+        store->check();
         store->migrate();
     } catch (const std::exception& e) {
         error = path + ": " + e.what();

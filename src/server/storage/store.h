@@ -20,6 +20,8 @@ struct Ticket {
     bool ranked = false;
     int64_t issued_at = 0;  // Unix seconds
     bool used = false;
+    // Seeds the game played on the ticket; 0 for a ticket made before tickets had one.
+    uint64_t nonce = 0;
 };
 
 // A run the replay accepted: what the board shows comes from the replay, never from the upload.
@@ -33,18 +35,20 @@ struct RunRecord {
     double played_seconds = 0;
     int64_t uploaded_at = 0;
     std::string recording;
+    std::string recording_hash;  // SHA-256 of the bytes: the same bytes are kept once
 };
 
 struct BoardEntry {
     int64_t rank = 0;
     int64_t run = 0;
+    int64_t player_id = 0;
     std::string name;
     uint32_t score = 0;
     uint64_t level = 0;
     double played_seconds = 0;
 };
 
-enum class RunStored { stored, ticket_used };
+enum class RunStored { stored, ticket_used, recording_known };
 
 class Store {
 public:
@@ -54,6 +58,8 @@ public:
     // Keeps the ticket; it is ranked when it is the player's first of its date (the answer).
     virtual bool add_ticket(const Ticket& ticket) = 0;
     virtual std::optional<Ticket> find_ticket(const std::string& id) = 0;
+    // Counts one replay check against the ticket; false when it has had `most` already or is used.
+    virtual bool take_ticket_check(const std::string& id, int most) = 0;
     // Keeps the run and uses its ticket in one transaction; run id and rank (0 for practice) on success.
     virtual RunStored add_run(const RunRecord& run, int64_t& run_id, int64_t& rank) = 0;
     // The ranked, visible runs of a date, best first: score, then level, then less time, then earlier.
@@ -62,6 +68,12 @@ public:
     virtual std::optional<std::string> recording(int64_t run_id) = 0;
     // Takes a run off every board, keeping it; false when there is no such run.
     virtual bool hide_run(int64_t run_id) = 0;
+    // Adds cost to the budget key in the fixed window of window_seconds holding now, unless the sum would pass limit;
+    // true when charged.
+    virtual bool charge_budget(const std::string& key, std::int64_t cost, std::int64_t limit,
+                               std::int64_t window_seconds, std::int64_t now) = 0;
+    // Whether any player has been kept: a store that is not new.
+    virtual bool holds_players() = 0;
 };
 
 // The store a --database URL or the data folder names; nothing, with the reason, when it cannot open.

@@ -33,6 +33,8 @@ nlohmann::json report_json(const ReplayReport& report) {
             {"seed", std::to_string(report.seed)},
             {"daily", report.daily},
             {"day_seed", std::to_string(report.day_seed)},
+            {"daily_random_seed", std::to_string(report.daily_random_seed)},
+            {"daily_random_draws", std::to_string(report.daily_random_draws)},
             {"games", report.games},
             {"last_score", report.last_score},
             {"last_level", report.last_level},
@@ -51,6 +53,8 @@ bool report_from_json(const std::string& text, ReplayReport& report) {
         report.seed = std::stoull(json.at("seed").get<std::string>());
         report.daily = json.at("daily").get<bool>();
         report.day_seed = std::stoull(json.at("day_seed").get<std::string>());
+        report.daily_random_seed = std::stoull(json.at("daily_random_seed").get<std::string>());
+        report.daily_random_draws = std::stoull(json.at("daily_random_draws").get<std::string>());
         report.games = json.at("games").get<uint64_t>();
         report.last_score = json.at("last_score").get<uint32_t>();
         report.last_level = json.at("last_level").get<uint64_t>();
@@ -156,8 +160,11 @@ ReplayVerdict check_in_child(const std::string& bytes, const CheckLimits& limits
     ::close(output[0]);
     if (!in_time) ::kill(pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    const auto micros = [](const timeval& t) { return int64_t{t.tv_sec} * 1000000 + t.tv_usec; };
+    verdict.cpu_milliseconds = (micros(usage.ru_utime) + micros(usage.ru_stime) + 999) / 1000;
     if (!in_time || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))) {
         verdict.trouble = "the recording took too long to check";
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !report_from_json(out, verdict.report)) {

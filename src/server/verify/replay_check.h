@@ -1,6 +1,7 @@
 #pragma once
 // The server's own replay of an upload, in a child process: a hostile recording can cost one
 // child its CPU, memory or wall-clock limit, never the server.
+#include <cstdint>
 #include <string>
 
 #include "platform/platform.h"
@@ -16,6 +17,7 @@ struct ReplayVerdict {
     bool checked = false;  // false: the child failed or ran out of a limit; `trouble` says which
     std::string trouble;
     ReplayReport report;
+    int64_t cpu_milliseconds = 0;  // what the child used, whatever came of it
 };
 
 // Replays the bytes in a child of this program (run with --check-recording) under the limits.

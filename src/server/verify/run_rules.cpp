@@ -5,6 +5,11 @@ bool on_ticket_seed(const ReplayReport& report, const Ticket& ticket) {
     return report.daily && report.day_seed == ticket.seed;
 }
 
+bool on_ticket_nonce(const ReplayReport& report, const Ticket& ticket) {
+    // The daily game seeds its random source from the nonce just before the game begins: no draw between.
+    return ticket.nonce != 0 && report.daily_random_seed == ticket.nonce && report.daily_random_draws == 0;
+}
+
 std::optional<std::string> run_refusal(const ReplayReport& report, const Ticket& ticket, int64_t now,
                                        double slack_seconds) {
     switch (report.outcome) {
@@ -19,6 +24,8 @@ std::optional<std::string> run_refusal(const ReplayReport& report, const Ticket&
             break;
     }
     if (!on_ticket_seed(report, ticket)) return std::string("the recording was not played on this ticket's maze");
+    if (!on_ticket_nonce(report, ticket))
+        return std::string("the recording was not played on this ticket: each ticket plays a game of its own");
     if (report.games != 1)
         return "a run must hold exactly one whole game; this recording holds " + std::to_string(report.games);
     const double since_ticket = static_cast<double>(now - ticket.issued_at);
