@@ -29,8 +29,6 @@
 #include "shell/options_screen.h"
 #include "shell/start_up.h"
 
-#ifdef KELVARAN_HOOKED_SERVER_BINARY
-
 namespace {
 
 bool row_has(int row, const char* text) { return screen_row(row).find(text) != std::string::npos; }
@@ -249,5 +247,3 @@ TEST_F(DailyBoardTest, ACodeFromOneDeviceMakesAnotherTheSamePlayerBothWays) {
 }
 
 }  // namespace
-
-#endif

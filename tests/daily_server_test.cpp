@@ -41,8 +41,6 @@
 #include "shell/play_back.h"
 #include "shell/start_up.h"
 
-#ifdef KELVARAN_SERVER_BINARY
-
 namespace {
 
 bool row_has(int row, const char* text) { return screen_row(row).find(text) != std::string::npos; }
@@ -484,5 +482,3 @@ TEST_F(DailyServerTest, AKeptRunIsForgottenOnlyOnceTheServerHasJudgedIt) {
         << listed;
 }
 }  // namespace
-
-#endif

@@ -365,6 +365,16 @@ struct ScoringCase {
     uint32_t score_after;
 };
 
+// Named by what the case holds: the level and whether it was a clean run.
+std::string scoring_case_name(const ScoringCase& c) {
+    return "Level" + std::to_string(c.level) + (c.clean_run ? "Clean" : "WithDeaths");
+}
+
+void PrintTo(const ScoringCase& c, std::ostream* out) {
+    *out << scoring_case_name(c) << ", trail " << c.trail_cells << ", eaten " << c.eaten << ", score " << c.score_before
+         << " to " << c.score_after;
+}
+
 class ScoringTest : public FlowTest, public ::testing::WithParamInterface<ScoringCase> {};
 
 TEST_P(ScoringTest, ScreenAndTotal) {
@@ -437,7 +447,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"Path covered = 7000 blocks = -2001242296 points.",
                                    "Bonuses eaten = 5 = 327675000 points.", "Clean run (no deaths) x2 bonus: No",
                                    "Score for this level = 2621400000 points.", "TOTAL SCORE = 2621400000"},
-                                  2621400000u}));
+                                  2621400000u}),
+    [](const auto& info) { return scoring_case_name(info.param); });
 
 // What a seed's first 192 draws give as banner colours, and the maze after them.
 TEST_F(FlowTest, IntroColoursComeBeforeTheMaze) {

@@ -54,6 +54,9 @@ TEST_P(MazeDifferential, GameGeneratorMatchesReference) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, MazeDifferential, ::testing::Range(0, SHARDS));
+INSTANTIATE_TEST_SUITE_P(Seeds, MazeDifferential, ::testing::Range(0, SHARDS), [](const auto& info) {
+    const int first = 1 + info.param * SEEDS_PER_SHARD;
+    return "Seeds" + std::to_string(first) + "To" + std::to_string(first + SEEDS_PER_SHARD - 1);
+});
 
 }  // namespace

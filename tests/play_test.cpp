@@ -50,6 +50,8 @@ struct MovementCase {
     bool wasd = false;
 };
 
+void PrintTo(const MovementCase& c, std::ostream* out) { *out << c.name; }
+
 class MovementTest : public PlayTest, public ::testing::WithParamInterface<MovementCase> {};
 
 // Each phase holds its keys over that many movement steps (steps fall on T0 + 0.1 k).

@@ -12,7 +12,6 @@
 #include <bit>
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,8 +33,8 @@
 #include "platform/journal/journal.h"
 #include "platform/journal/recording_format.h"
 #include "score_fixtures.h"
-#include "scores/name_entry.h"
 #include "screen_reader.h"
+#include "shell/game_reset.h"
 #include "shell/kept_files.h"
 #include "shell/main_menu.h"
 #include "shell/play_back.h"
@@ -109,7 +108,8 @@ struct FrameLog {
 };
 
 // What a new process starts with: the name last typed is long-lived game state.
-void fresh_process() { std::memset(last_name, 0, sizeof last_name); }
+// As a new process starts with the options given.
+void fresh_process() { reset_game_state(options, remembered_options); }
 
 class RecordingTest : public ::testing::Test {
 protected:

@@ -73,6 +73,8 @@ struct ParseCase {
     const char* problem;  // "" when every line reads
 };
 
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name << ": " << ::testing::PrintToString(c.text); }
+
 bool same(const RememberedOptions& a, const RememberedOptions& b) {
     return a.palette == b.palette && a.wasd == b.wasd && a.scale == b.scale && a.integer_scale == b.integer_scale;
 }

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "monkey.h"
 
@@ -26,6 +27,10 @@ TEST_P(MonkeySoak, SessionsSurvive) {
     std::filesystem::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Slices, MonkeySoak, ::testing::Range(0, SLICES));
+// Named by the seeds the slice plays, which soak replays one by one.
+INSTANTIATE_TEST_SUITE_P(Slices, MonkeySoak, ::testing::Range(0, SLICES), [](const auto& info) {
+    const int first = 1 + info.param * SESSIONS_PER_SLICE;
+    return "Seeds" + std::to_string(first) + "To" + std::to_string(first + SESSIONS_PER_SLICE - 1);
+});
 
 }  // namespace

@@ -56,6 +56,17 @@
     }
   }
 
+  // A hidden page reads no pads (no animation frames) and the game lets go of every key when the
+  // page hides or loses focus: so does the pad, and what is still pressed goes down again after.
+  function letGo() {
+    for (const code of Object.keys(held)) page.keys.up(code);
+    held = {};
+  }
+  addEventListener('blur', letGo);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') letGo();
+  });
+
   function connected() {
     if (polling) return;
     polling = true;

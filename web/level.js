@@ -1,5 +1,6 @@
-// While a level runs: the screen stays awake, leaving the page asks first, and a hidden page (another
-// tab, the home button, a call) pauses the level as P does. F12 saves the picture as a PNG download.
+// While a level runs: the screen stays awake and leaving the page asks first (a hidden page, from
+// another tab, the home button or a call, pauses the level in the game's own backend). F12 saves
+// the picture as a PNG download.
 // After a daily game the result's line is offered by the share sheet, or copied where there is none.
 (() => {
   'use strict';
@@ -23,14 +24,10 @@
 
   addEventListener('kelvaran-mode', (e) => keepAwake(e.detail === 'board'));
 
+  // The game itself pauses a level when the page hides (web_backend.cpp), as P does. The browser
+  // drops the lock when the page hides; a level still running takes it again.
   document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'hidden') {
-      // P held for a moment: the play loop pauses and waits for a key, as for a real P.
-      if (page.mode === 'board') page.keys.press('KeyP');
-    } else {
-      // The browser drops the lock when the page hides; a level still running takes it again.
-      keepAwake(page.mode === 'board');
-    }
+    if (document.visibilityState === 'visible') keepAwake(page.mode === 'board');
   });
 
   addEventListener('beforeunload', (e) => {

@@ -23,12 +23,54 @@
     dispatchEvent(new KeyboardEvent(type, {code, key: key || keyOf(code), bubbles: true, cancelable: true}));
   }
 
+  // Sent keys whose release waits out PRESS_MS, by code. A hidden tab runs timers late, so the
+  // release never waits on the timer alone: the next key down (the player's or one sent), the page
+  // hiding and the window losing focus let go of them first, so none is still down after them.
+  const releases = new Map();
+
+  function release(code) {
+    const pending = releases.get(code);
+    if (!pending) return;
+    releases.delete(code);
+    clearTimeout(pending.timer);
+    send('keyup', code, pending.key);
+  }
+
+  function releaseAll() {
+    for (const code of Array.from(releases.keys())) release(code);
+  }
+
+  function releaseLater(code, key, ms) {
+    release(code);
+    releases.set(code, {key, timer: setTimeout(() => release(code), ms)});
+  }
+
+  // Capturing on the window comes before the game's own handler, also for the player's keys.
+  addEventListener('keydown', (e) => {
+    if (e.isTrusted) releaseAll();
+  }, true);
+  addEventListener('blur', releaseAll);
+  document.addEventListener('visibilitychange', releaseAll);
+
   page.keys = {
-    down: (code, key) => send('keydown', code, key),
-    up: (code, key) => send('keyup', code, key),
-    press(code, key) {
+    down(code, key) {
+      releaseAll();
       send('keydown', code, key);
-      setTimeout(() => send('keyup', code, key), PRESS_MS);
+    },
+    up(code, key) {
+      if (releases.has(code)) {
+        release(code);
+      } else {
+        send('keyup', code, key);
+      }
+    },
+    press(code, key) {
+      page.keys.down(code, key);
+      releaseLater(code, key, PRESS_MS);
+    },
+    // For a key held from a button: let go of it once it has been down PRESS_MS.
+    upAfter(code, heldMs) {
+      releaseLater(code, undefined, Math.max(0, PRESS_MS - heldMs));
     },
   };
 
@@ -112,7 +154,7 @@
     const up = () => {
       if (!button.classList.contains('down')) return;
       button.classList.remove('down');
-      setTimeout(() => page.keys.up(code), Math.max(0, PRESS_MS - (performance.now() - downAt)));
+      page.keys.upAfter(code, performance.now() - downAt);
     };
     button.addEventListener('pointerup', up);
     button.addEventListener('pointercancel', up);

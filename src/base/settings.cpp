@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 
 std::string score_folder_base;
-double attempt_limit_seconds = 300.0;
+double attempt_limit_seconds = DEFAULT_ATTEMPT_SECONDS;
 
 void init_constants() {
     score_folder_base = sys_getenv("APPDATA");

@@ -6,6 +6,7 @@
 extern std::string score_folder_base;
 
 // Seconds an attempt lasts: five minutes.
+inline constexpr double DEFAULT_ATTEMPT_SECONDS = 300.0;
 extern double attempt_limit_seconds;
 
 // Once, before anything is drawn: reads the environment the game depends on.

@@ -18,7 +18,7 @@
 #include "play/board_palette.h"
 #include "play/pellets.h"
 
-std::string leave_question = "Leave the ranked run? It goes on the board as it stands. Y/N";
+std::string leave_question = DEFAULT_LEAVE_QUESTION;
 
 namespace {
 

@@ -93,6 +93,13 @@ ScoreFileBytes known_score_file() { return known_bytes; }
 
 void set_known_score_file(const ScoreFileBytes& bytes) { known_bytes = bytes; }
 
+void forget_score_file() {
+    known_path.clear();
+    known_bytes = ScoreFileBytes{};
+    save_problem.clear();
+    lock_trouble_said = false;
+}
+
 void load_scores() {
     const std::string path = score_file_path();
     ScoreFileBytes bytes;

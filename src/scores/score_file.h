@@ -6,3 +6,5 @@
 // one game puts it back.
 ScoreFileBytes known_score_file();
 void set_known_score_file(const ScoreFileBytes& bytes);
+// As a new process starts: no file read yet, no save failed.
+void forget_score_file();

@@ -1,14 +1,13 @@
 #include "shell/play_back.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "base/options.h"
 #include "flow/run_game.h"
 #include "maze/game_state.h"
-#include "scores/name_entry.h"
 #include "scores/score_table.h"
+#include "shell/game_reset.h"
 #include "shell/main_menu.h"
 #include "shell/recording_json.h"
 #include "shell/start_up.h"
@@ -28,10 +27,12 @@ ReplayReport replay(ReplayKind kind, const std::string& name, std::string refusa
     // replays with the viewer's options, as it always did.
     if (uint64_t flags = 0; sys_replay_asking_options(flags)) take_asking_options(flags, options);
     sys_replay_level_source([] { return static_cast<int>(game.level); });
-    return sys_replay_run([kind] {
+    // What the replayed options screen changes is the run's: a seek back starts from these again.
+    const GameOptions given = options;
+    const RememberedOptions remembered = remembered_options;
+    return sys_replay_run([kind, &given, &remembered] {
         // As a new process starts: a seek back runs all of this again.
-        std::memset(last_name, 0, sizeof last_name);
-        game = GameState{};
+        reset_game_state(given, remembered);
         start_up();
         if (kind == ReplayKind::whole_run) {
             main_menu();

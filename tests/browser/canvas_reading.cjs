@@ -28,10 +28,17 @@ function reading(tools, work) {
     };
   }
 
+  // A reading taken as the page's document is being replaced fails with its context: the next
+  // reading asks the new document.
   async function pollUntil(what, test, timeout = TIMEOUT_MS) {
     const deadline = Date.now() + timeout;
     for (;;) {
-      const result = await test();
+      let result = null;
+      try {
+        result = await test();
+      } catch (error) {
+        if (!/Execution context was destroyed/.test(error.message)) throw error;
+      }
       if (result) return result;
       if (Date.now() > deadline) fail(`timed out waiting for ${what}`);
       await sleep(100);

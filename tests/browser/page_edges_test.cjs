@@ -1,6 +1,6 @@
 // What the page does around the game: the picture's size (any factor, whole multiples with
 // ?integer-scale), a bad query said on the page with the defaults offered, file:// explained, a
-// hidden page pausing a level, F12 and the score export as downloads, an import refused when it
+// hidden page pausing a level (resumed by the first key, held keys let go of), F12 and the score export as downloads, an import refused when it
 // is not a table (nothing changes) and taken when it is.
 // Usage: node page_edges_test.cjs SITE_DIR TOOLS_DIR SOURCE_DIR (NODE_PATH finding puppeteer-core)
 'use strict';
@@ -12,7 +12,7 @@ const [site, tools, source] = process.argv.slice(2);
 const {serve} = require(path.join(source, 'web', 'serve.cjs'));
 const {launch_chromium} = require('./chromium.cjs');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-edges-'));
-const {fail, pollUntil, screenShows, readBoard} = require('./canvas_reading.cjs').reading(tools, work);
+const {sleep, fail, pollUntil, screenShows, readBoard} = require('./canvas_reading.cjs').reading(tools, work);
 const TITLE = /ENTER\.+Play/;
 const downloads = path.join(work, 'downloads');
 
@@ -45,6 +45,66 @@ async function showsImportedTable(page) {
   await screenShows(page, /Imported[\s\S]*4321/);
   await page.keyboard.press('Escape');
   await screenShows(page, TITLE);
+}
+
+// The board with the player on it: null while none is shown or a pellet covers the player.
+async function readPlayer(page) {
+  const board = await readBoard(page, 'exit');
+  return board && board.player ? board : null;
+}
+
+// Another tab in front for ms (0: just until the level has paused), then the page again; the
+// level must still be paused when the page is back.
+async function lookAway(browser, page, ms) {
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await pollUntil('the hidden page paused', async () => (await mode(page)) === 'paused');
+  await sleep(ms);
+  await page.bringToFront();
+  await other.close();
+  if ((await mode(page)) !== 'paused') fail('the level went on when the page came back');
+}
+
+// A level paused by a hidden page: whatever the page pressed must not still be down when the
+// player comes back, or their first key would be taken by it; a key the player held as the page
+// hid is let go of. A player's browser runs a hidden tab's timers late (up to a minute): this page
+// runs every timer set while hidden 10 s late, so a release left to a timer is still due at the return.
+async function hiddenPage(browser, address) {
+  const page = await browser.newPage();
+  try {
+    await page.evaluateOnNewDocument(() => {
+      const onTime = window.setTimeout;
+      window.setTimeout = (run, ms, ...args) => onTime(run, (ms || 0) + (document.hidden ? 10000 : 0), ...args);
+    });
+    await page.setViewport({width: 1000, height: 700});
+    await page.goto(address + '?seed=1366');
+    await screenShows(page, TITLE);
+    await page.keyboard.press('Enter');
+    await screenShows(page, /L E V E L {3}1[\s\S]*Press Enter to continue/);
+    await page.keyboard.press('Enter');
+    const start = await pollUntil('the level 1 board', () => readPlayer(page));
+    for (const [look, ms] of [['a quick look', 0], ['a long look', 3000]]) {
+      await lookAway(browser, page, ms);
+      await page.keyboard.press('Space');
+      await pollUntil(`the level going on after ${look}`, async () => (await mode(page)) === 'board');
+      console.log(`ok: a hidden page pauses the level as P does; after ${look} the first key goes on`);
+    }
+    const [dir, steps] = start.run;
+    if (steps < 4) fail(`level 1 of seed 1366 starts with a run of ${steps}, too short to show a walk`);
+    await page.keyboard.down('Arrow' + dir);
+    await lookAway(browser, page, 0);
+    const paused = await pollUntil('the paused board', () => readPlayer(page));
+    await page.keyboard.press('Space');
+    await pollUntil('the level going on', async () => (await mode(page)) === 'board');
+    await sleep(1000);
+    const after = await pollUntil('the board after the return', () => readPlayer(page));
+    await page.keyboard.up('Arrow' + dir);
+    if (after.player.join() !== paused.player.join())
+      fail(`${dir} held as the page hid walked the player from ${paused.player} to ${after.player} after the return`);
+    console.log(`ok: ${dir} held as the page hid does not walk the player after the return`);
+  } finally {
+    await page.close();
+  }
 }
 
 async function main() {
@@ -88,22 +148,7 @@ async function main() {
     const png = await downloaded(/^kelvaran-\d{8}-\d{6}\.png$/);
     if (png.readUInt32BE(16) !== 800 || png.readUInt32BE(20) !== 600) fail('the F12 picture is not 800x600');
     console.log('ok: F12 saves the 800x600 picture as a download');
-
-    await page.keyboard.press('Enter');
-    await screenShows(page, /L E V E L {3}1[\s\S]*Press Enter to continue/);
-    await page.keyboard.press('Enter');
-    await pollUntil('the level 1 board', () => readBoard(page, 'exit'));
-    const other = await browser.newPage();
-    await other.bringToFront();
-    await pollUntil('the hidden page paused', async () => (await mode(page)) === 'paused');
-    await page.bringToFront();
-    await other.close();
-    if ((await mode(page)) !== 'paused') fail('the level went on when the page came back');
-    await page.keyboard.press('Space');
-    await pollUntil('the level going on', async () => (await mode(page)) === 'board');
-    console.log('ok: a hidden page pauses the level as P does; a key goes on');
-    await page.keyboard.press('Escape');
-    await screenShows(page, TITLE);
+    await hiddenPage(browser, address);
 
     const bad = path.join(work, 'bad.dat'), good = path.join(work, 'Scores.dat');
     fs.writeFileSync(bad, table('Mallory', 5).subarray(0, 300));

@@ -1,22 +1,19 @@
 #!/usr/bin/env bash
-# The browser tests: the page (built when needed) in Debian's chromium through a whole game, by
-# keyboard on a desktop and by touch on a phone, offline as an installed app, what the page does
-# around the game, by keyboard and screen reader, and open in two tabs.
-# Usage: run.sh SOURCE_DIR TOOLS_DIR GAME
+# One browser test: the page (built by the test browser.build) in Debian's chromium. page: a whole
+# game by keyboard on a desktop; phone: one by touch on a phone; offline: as an installed app;
+# page_edges: what the page does around the game; replay: a watched replay steered by keys;
+# access: by keyboard and screen reader; tabs: open in two tabs.
+# Usage: run.sh SOURCE_DIR TOOLS_DIR GAME NAME
 set -euo pipefail
-source "$(dirname "$0")/prepare.sh" "$1"
+source "$(dirname "$0")/prepare.sh" "$1" --built
 # Chromium's profile and scratch files, and the test's own, go in a folder that goes with the test.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvaran-browser-run.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export TMPDIR=$scratch
-# As with the real-window tests, a script that fails runs once more: a loaded machine can delay a
-# live page's touch and key events past what a test that drives it may wait. Both runs stay in the log.
-once_more() {
-    "$@" && return 0
-    echo "== $(basename "$2") failed; running it once more" >&2
-    "$@"
-}
-once_more node "$source_dir/tests/browser/page_test.cjs" "$source_dir/build/web" "$2" "$source_dir" "$3"
-for test in phone offline page_edges replay access tabs; do
-    once_more node "$source_dir/tests/browser/${test}_test.cjs" "$source_dir/build/web" "$2" "$source_dir"
-done
+script="$source_dir/tests/browser/${4}_test.cjs"
+# The page test checks the page's recordings with the native game.
+if [ "$4" = page ]; then
+    node "$script" "$source_dir/build/web" "$2" "$source_dir" "$3"
+else
+    node "$script" "$source_dir/build/web" "$2" "$source_dir"
+fi

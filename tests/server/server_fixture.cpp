@@ -11,6 +11,7 @@ void ServerTest::SetUp() {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     data = pattern;
     if (std::string(GetParam()) == "postgresql") {
+        if (const std::string missing = postgres_missing(); !missing.empty()) GTEST_SKIP() << missing;
         std::string error;
         database_url = fresh_postgres_database(error);
         ASSERT_FALSE(database_url.empty()) << "PostgreSQL: " << error;

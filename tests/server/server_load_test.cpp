@@ -24,7 +24,8 @@ struct Entrant {
 };
 
 struct Upload {
-    int status = 0;
+    int status = 0;  // 0: the server never answered
+    std::string text;
     int64_t run = 0;
     int64_t rank = 0;
 };
@@ -57,6 +58,7 @@ std::vector<Upload> upload_all_at_once(const std::vector<Entrant>& all, std::ato
         players.emplace_back([&, i] {
             const Reply reply = all[i].client.upload(all[i].ticket, all[i].run);
             uploads[i].status = reply.status;
+            uploads[i].text = reply.text;
             if (reply.status == 201) {
                 uploads[i].run = reply.body["run"];
                 uploads[i].rank = reply.body["rank"];
@@ -80,7 +82,7 @@ TEST_P(ServerTest, SixtyFourPlayersUploadingAtOnceAreAllRankedAndSurviveAKill) {
     start(load_options("4"));
     const auto all = entrants(server->port(), true);
     const auto uploads = upload_all_at_once(all);
-    for (const Upload& u : uploads) EXPECT_EQ(u.status, 201);
+    for (const Upload& u : uploads) EXPECT_EQ(u.status, 201) << u.text;
     ApiClient probe{server->port(), ""};
     const Reply board = probe.get("/api/board");
     ASSERT_EQ(board.body["entries"].size(), static_cast<std::size_t>(CLIENTS));
@@ -123,9 +125,14 @@ TEST_P(ServerTest, EveryAnsweredUploadIsKeptWhenTheServerIsKilledMidLoad) {
     start(LOAD_OPTIONS);
     ApiClient probe{server->port(), ""};
     const Reply board = probe.get("/api/board");
+    // An upload the kill left unanswered lost nothing it was told was kept; one answered with
+    // anything but success was refused by a server that should have taken it.
     std::map<std::string, std::string> sent;  // each answered run's recording address, and its bytes
-    for (std::size_t i = 0; i < uploads.size(); ++i)
+    for (std::size_t i = 0; i < uploads.size(); ++i) {
         if (uploads[i].status == 201) sent["/api/runs/" + std::to_string(uploads[i].run) + ".krec"] = all[i].run;
+        if (uploads[i].status != 0 && uploads[i].status != 201)
+            ADD_FAILURE() << "upload " << i << ": " << uploads[i].status << " " << uploads[i].text;
+    }
     std::set<std::string> on_board;
     for (const auto& entry : board.body["entries"]) on_board.insert(entry["recording"].get<std::string>());
     for (const auto& [recording, bytes] : sent) EXPECT_TRUE(on_board.count(recording)) << recording;

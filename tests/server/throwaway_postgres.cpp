@@ -94,3 +94,8 @@ std::string fresh_postgres_database(std::string& error) {
     }
     return cluster->url(name);
 }
+
+std::string postgres_missing() {
+    if (::access((PG_BIN + "initdb").c_str(), X_OK) == 0 && ::access((PG_BIN + "pg_ctl").c_str(), X_OK) == 0) return "";
+    return "PostgreSQL 15 is not installed (" + PG_BIN + "initdb; KELVARAN_SERVER_PACKAGES in tools/setup.sh)";
+}

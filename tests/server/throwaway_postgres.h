@@ -6,6 +6,8 @@
 // The URL of a fresh, empty database in the process's cluster, started on first use; "" with the
 // reason in `error` when PostgreSQL cannot start here.
 std::string fresh_postgres_database(std::string& error);
+// Why PostgreSQL's programs cannot run here (not installed); "" when they can.
+std::string postgres_missing();
 // Restarts the process's cluster (a fast shutdown: every connection is closed) and waits until it
 // takes connections again; false with the reason.
 bool restart_postgres(std::string& error);

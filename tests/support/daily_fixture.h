@@ -29,6 +29,10 @@ class DailyFixture : public ::testing::Test {
 protected:
     // The folders, and `program` (kelvaran-server or its hooked build) started with `extra`.
     void start_daily(const char* program, std::vector<std::string> extra = {}) {
+        // "" when this build has no server (its libraries are not installed): the tests say so.
+        if (!*program)
+            GTEST_SKIP() << "kelvaran-server is not built here: its libraries are not installed "
+                            "(KELVARAN_SERVER_PACKAGES in tools/setup.sh)";
         // The server replays with the players' five minutes an attempt.
         attempt_limit_seconds = 300.0;
         scores.emplace();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -21,9 +20,9 @@
 #include "platform/journal/journal.h"
 #include "platform/platform.h"
 #include "score_fixtures.h"
-#include "scores/name_entry.h"
 #include "scores/score_paths.h"
 #include "screen_reader.h"
+#include "shell/game_reset.h"
 #include "shell/start_up.h"
 
 namespace {
@@ -97,8 +96,7 @@ template <class Play>
 std::string play_headless(OneGame& script, Play play) {
     ScoreFolder folder;
     headless_reset(1);
-    std::memset(last_name, 0, sizeof last_name);
-    options = GameOptions{};
+    reset_game_state(GameOptions{}, RememberedOptions{});
     headless_set_driver([&script](HeadlessWait why) { script(why); });
     start_up();
     play(folder);

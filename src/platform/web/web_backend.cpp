@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/common/key_queue.h"
 #include "platform/common/key_table.h"
+#include "platform/common/pause_request.h"
 #include "platform/common/screen_buffer.h"
 #include "platform/common/window_icon.h"
 #include "platform/host/file_saves.h"
@@ -172,6 +173,24 @@ EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*) {
     return false;
 }
 
+// A hidden page pauses a running level as P does, by the pause request rather than a key: a key
+// the page pressed would need a release, which a hidden tab's timers deliver late, and a P still
+// down when the player came back would pause again on their first key. Keys held are let go, so
+// an arrow held as the page hid does not walk on after the return.
+EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    if (!e->hidden) {
+        pause_request_drop();
+        return false;
+    }
+    held.assign(held.size(), false);
+    if (std::string_view(screen_mode) == "board") {
+        pause_request_raise();
+        input_arrived = true;
+        web_wake();
+    }
+    return false;
+}
+
 // The page draws from the framebuffer itself at its next animation frame, if anything changed.
 void note_drawing() {
     if (screen_take_dirty()) web_request_frame(screen_pixels(), screen_dirty_cells());
@@ -202,6 +221,7 @@ bool backend_open_screen(const ScreenRequest&) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, on_key_down);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, on_key_up);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, on_blur);
+    emscripten_set_visibilitychange_callback(nullptr, false, on_visibility);
     screen_open = true;
     saves_stored = files_saved();
     return true;
