@@ -139,11 +139,43 @@ Module.kelvaran = {
         for (const waiter of this.storedWaiters.splice(0)) waiter();
       }
     };
-    this.readNewerFiles().catch(() => {}).then(() => FS.syncfs(false, (error) => {
-      if (!error) return done(null);
-      this.forgetDatabase();
-      FS.syncfs(false, done);
-    }));
+    this.readNewerFiles().catch(() => {}).then(() => {
+      this.known = this.localFiles();
+      FS.syncfs(false, (error) => {
+        if (!error) return done(null);
+        this.forgetDatabase();
+        FS.syncfs(false, done);
+      });
+    });
+  },
+
+  // The files this tab had when it last loaded or stored its folder: one of them missing now was
+  // removed here (a kept run once sent), and is not read in again from the store.
+  known: new Set(),
+  localFiles() {
+    const found = new Set();
+    const walk = (dir) => {
+      let names = [];
+      try {
+        names = FS.readdir(dir);
+      } catch (missing) {
+        return;
+      }
+      for (const name of names) {
+        if (name === '.' || name === '..') continue;
+        const path = dir + '/' + name;
+        let stat = null;
+        try {
+          stat = FS.stat(path);
+        } catch (gone) {
+          continue;
+        }
+        if (FS.isDir(stat.mode)) walk(path);
+        else if (FS.isFile(stat.mode)) found.add(path);
+      }
+    };
+    walk(this.home);
+    return found;
   },
 
   storedWaiters: [],
@@ -211,7 +243,8 @@ Module.kelvaran = {
       try {
         local = FS.stat(path);
       } catch (missing) {
-        // a file only the other tab has
+        // a file only the other tab has, unless this tab removed it
+        if (this.known.has(path)) continue;
       }
       if (local && (!FS.isFile(local.mode) || local.mtime.getTime() >= entry.timestamp.getTime())) continue;
       try {
@@ -219,6 +252,7 @@ Module.kelvaran = {
         const contents = entry.contents;
         FS.writeFile(path, new Uint8Array(contents.buffer, contents.byteOffset, contents.byteLength));
         FS.utime(path, entry.timestamp.getTime(), entry.timestamp.getTime());
+        this.known.add(path);
       } catch (failed) {
         console.warn('Kelvaran: a stored file could not be read in:', path, failed);
       }
@@ -408,6 +442,7 @@ Module.preRun = [].concat(Module.preRun || [], () => {
   Module.kelvaran.listenToTabs();
   addRunDependency('kelvaran-scores');
   const loaded = () => {
+    Module.kelvaran.known = Module.kelvaran.localFiles();
     Module.kelvaran.recordings.showButtons();
     removeRunDependency('kelvaran-scores');
   };

@@ -122,6 +122,9 @@ async function main() {
     await page.keyboard.press('y');
     await screenShows(page, /a practice run, not ranked/);
     await page.keyboard.press('Enter');
+    // The day's board follows every daily game, the practice one too.
+    await screenShows(page, /T H E   D A Y ' S   B O A R D/);
+    await page.keyboard.press('Escape');
     await screenShows(page, /ENTER\.+Play/);
 
     // One player on the page and a desktop: the page's code taken by a desktop client (the API as
