@@ -396,7 +396,11 @@ HttpServer::HttpServer(HttpRoutes routes, HttpLimits limits, TrustedProxies prox
     if (state_->limits.connections <= 0) state_->limits.connections = descriptor_room();
 }
 
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer() {
+    // The routes go first, and with them the replay queue, which finishes its checks: an upload's
+    // answer must still find the event loop of its connection, which goes with the rest after.
+    state_->routes = HttpRoutes{};
+}
 
 bool HttpServer::listen(const std::string& host, int port, std::string& error) {
     beast::error_code ec;
