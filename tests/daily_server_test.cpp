@@ -147,15 +147,21 @@ protected:
     }
 
     // A daily game in a child process whose window is closed (exit, as the close button does) when
-    // `close_now` says so, at a wait of the game's; or that dies there, running no exit handler.
-    void closed_daily(const std::function<bool(HeadlessWait)>& close_now, bool dies = false) {
+    // `close_now` says so, at a wait of the game's; or that dies there, running no exit handler. The
+    // score the game showed then is left in score_at_close().
+    void closed_daily(const std::function<bool(HeadlessWait)>& close_now, bool dies = false, bool walk = false) {
         std::fflush(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
             headless_reset(4711);
             DailyScript script;
+            script.walk_first_level = walk;
             headless_set_driver([&](HeadlessWait why) {
-                if (close_now(why)) dies ? ::_exit(0) : std::exit(0);
+                if (close_now(why)) {
+                    const std::string at = std::to_string(game.score) + " " + std::to_string(game.level);
+                    write_bytes(scores->root() / "at-close", {at.begin(), at.end()});
+                    dies ? ::_exit(0) : std::exit(0);
+                }
                 script(why);
             });
             start_up();
@@ -167,6 +173,12 @@ protected:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 
+    // The score and the level the game showed as its window closed.
+    std::pair<uint64_t, uint64_t> at_close() const {
+        const std::vector<uint8_t> text = file_bytes(scores->root() / "at-close");
+        const std::string line(text.begin(), text.end());
+        return {std::stoull(line), std::stoull(line.substr(line.find(' ') + 1))};
+    }
     std::filesystem::path kept_dir() const { return scores->dir() / "daily-runs"; }
     std::vector<std::filesystem::path> kept(const char* extension) const {
         std::vector<std::filesystem::path> found;
@@ -400,13 +412,37 @@ TEST_F(DailyServerTest, EscInARankedGameAsksBeforeItEndsTheRun) {
 // The window closed during play or on the game-over screen, or the game dying during play: the run
 // is kept as it stands and sent at the next start, and the day's ranked run is spent either way.
 TEST_F(DailyServerTest, AGameEndedByClosingTheWindowOrDyingIsKeptAndSentAtTheNextStart) {
+    // Closed on level 2, level 1 walked (or on the last life, should the day beat the walker): the
+    // board has the score the game showed as it closed.
     int idles = 0;
-    closed_daily([&idles](HeadlessWait why) { return why == HeadlessWait::idle && ++idles == 60; });
+    closed_daily(
+        [&idles](HeadlessWait why) {
+            return why == HeadlessWait::idle && (game.level == 2 || game.lives == 1) && ++idles == 30;
+        },
+        false, true);
     ASSERT_EQ(kept(".krec").size(), 1u) << "kept the moment the window closed";
+    const std::vector<uint8_t> stopped = file_bytes(kept(".krec")[0]);
     std::string said = send_kept();
-    EXPECT_NE(said.find("The ranked run of " + today() + " was not ranked"), std::string::npos) << said;
-    EXPECT_TRUE(kept(".krec").empty()) << "the server judged it";
-    EXPECT_TRUE(server->board(today())["entries"].empty());
+    EXPECT_NE(said.find("The ranked run of " + today() + " was sent: ranked number 1"), std::string::npos) << said;
+    EXPECT_TRUE(kept(".krec").empty()) << "the server took it";
+    const nlohmann::json board = server->board(today());
+    ASSERT_EQ(board["entries"].size(), 1u) << board.dump();
+    const auto [score, level] = at_close();
+    EXPECT_EQ(board["entries"][0]["score"], score);
+    EXPECT_EQ(board["entries"][0]["level"], level);
+
+    // Cut short of its end mark, as damage leaves it, it is no longer a game stopped there: the
+    // server refuses what replays cut short or is refused.
+    for (const std::size_t keep : {stopped.size() - 1, stopped.size() / 2}) {
+        SCOPED_TRACE(keep);
+        const std::vector<uint8_t> cut(stopped.begin(), stopped.begin() + static_cast<std::ptrdiff_t>(keep));
+        headless_reset(17);
+        std::memset(last_name, 0, sizeof last_name);
+        daily_seeding = {};
+        const ReplayReport report = verify_recording("cut", cut);
+        EXPECT_TRUE(report.outcome == ReplayOutcome::cut_short || report.outcome == ReplayOutcome::refused)
+            << report.message;
+    }
 
     // On the game-over screen the game is over: its whole recording is kept before that screen.
     closed_daily([](HeadlessWait why) { return why != HeadlessWait::idle && row_has(36, "FINAL SCORE"); });

@@ -231,6 +231,9 @@ void sys_replay_rewind();
 double sys_replay_position();
 // Where the status line of a watched replay reads the level from (a plain function: no wait behind it).
 void sys_replay_level_source(int (*level)());
+// Where a replay that stops with a game going on reads that game's score from (with the level above):
+// the game stands as it was there.
+void sys_replay_score_source(uint32_t (*score)());
 // A file the game keeps, which a recording must never replace; a folder keeps every file in it.
 struct SysKeptFile {
     std::string path;

@@ -27,6 +27,7 @@ ReplayReport replay(ReplayKind kind, const std::string& name, std::string refusa
     // replays with the viewer's options, as it always did.
     if (uint64_t flags = 0; sys_replay_asking_options(flags)) take_asking_options(flags, options);
     sys_replay_level_source([] { return static_cast<int>(game.level); });
+    sys_replay_score_source([] { return static_cast<uint32_t>(game.score); });
     // What the replayed options screen changes is the run's: a seek back starts from these again.
     const GameOptions given = options;
     const RememberedOptions remembered = remembered_options;

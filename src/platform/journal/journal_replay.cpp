@@ -35,14 +35,19 @@ ReplayReport stopped_report;
 
 // What the replay came to so far; the replay itself is over afterwards.
 ReplayReport finish(ReplayOutcome outcome, const std::string& line) {
+    // A game stopped with the run (its window closed, a signal) stands as it was there: its score
+    // and level are the replay's own, never a figure the recording claims.
+    const bool game_on = outcome == ReplayOutcome::stopped && replay.games_begun > replay.games_ended &&
+                         replay.score_source && replay.level_source;
     const RecordingSummary so_far{.has_seed = replay.has_seed,
                                   .seed = replay.seed,
                                   .daily = replay.daily,
                                   .day_seed = replay.day_seed,
                                   .games_begun = replay.games_begun,
                                   .games = replay.games_ended,
-                                  .last_score = replay.score,
-                                  .last_level = replay.level,
+                                  .last_score = game_on ? replay.score_source() : replay.score,
+                                  .last_level = game_on ? static_cast<uint64_t>(std::max(replay.level_source(), 0))
+                                                        : replay.level,
                                   .played_seconds = played_seconds()};
     ReplayReport report;
     static_cast<RecordingFacts&>(report) = facts_of(replay.path, replay.file, so_far);
@@ -219,6 +224,7 @@ void sys_replay_rewind() {
     replay.seek_to = kept.seek_to;
     replay.length = kept.length;
     replay.level_source = kept.level_source;
+    replay.score_source = kept.score_source;
     replay.rewound = true;
     replay.cursor = RecordingCursor{&replay.file};
     advance();

@@ -64,6 +64,7 @@ struct Replay {
     double seek_to = NAN;  // seconds into the recording a seek runs ahead to, out of sight
     double length = 0;     // seconds the whole recording covers
     int (*level_source)() = nullptr;
+    uint32_t (*score_source)() = nullptr;
     bool rewound = false;
     // Without exceptions: the replay is over (or seeks back) and the game code is on its way out.
     bool stopping = false, restarting = false;

@@ -115,4 +115,6 @@ std::string journal_status_line() {
 
 void sys_replay_level_source(int (*level)()) { replay.level_source = level; }
 
+void sys_replay_score_source(uint32_t (*score)()) { replay.score_source = score; }
+
 double sys_replay_position() { return played_seconds(); }

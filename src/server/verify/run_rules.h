@@ -1,6 +1,6 @@
 #pragma once
-// When an upload's replay earns a place: as recorded, on its ticket's mazes and its ticket's game,
-// one whole game, in time.
+// When an upload's replay earns a place: as recorded (or stopped with its run, the game standing as
+// it was), on its ticket's mazes and its ticket's game, one game, in time.
 #include <cstdint>
 #include <optional>
 #include <string>
