@@ -203,6 +203,18 @@ TEST_F(DailyGameTest, ADailyGamesRecordingReplaysOnItsDaySeedAndAnOldOneStillDoe
     EXPECT_EQ(check(last_game).outcome, ReplayOutcome::refused);
 }
 
+// Daily games recorded before the game-over screen came after the game's end hold that screen
+// (here its Enter) before the end: the board still replays them as one whole game.
+TEST_F(DailyGameTest, AnOlderDailyRecordingHoldingItsGameOverScreenStillVerifies) {
+    const ReplayReport report =
+        check(std::filesystem::path(KELVARAN_SOURCE_DIR) / "tests/data/recordings/daily-game-over-inside.krec");
+    EXPECT_EQ(report.outcome, ReplayOutcome::as_recorded) << report.message;
+    EXPECT_TRUE(report.daily);
+    EXPECT_EQ(report.day_seed, DAY_SEED);
+    EXPECT_EQ(report.games, 1u);
+    EXPECT_EQ(report.last_level, 1u);
+}
+
 // The title, D, the board name typed once, the server down: one line and a normal game offered,
 // declined with Esc; then Esc on the title. Recorded as --record does.
 struct DownServerScript {

@@ -78,8 +78,9 @@ void run_game() {
         if (game.lives == 0 || game.quit == 1) break;
     }
     // A daily game's recording ends with its play, so that it is kept before any screen waits for a
-    // key: the daily game shows the game-over screen after.
-    if (game.quit == 0 && !daily_seeding.on) game_over_screen();
+    // key: the daily game shows the game-over screen after. Daily recordings made before hold that
+    // screen here, and their replay shows it where they have it.
+    if (game.quit == 0 && (!daily_seeding.on || sys_replay_game_goes_on())) game_over_screen();
     make_score_directory();
     const auto left = lasting_state();
     sys_game_ends(game.score, game.level, bytes_checksum(left.data(), left.size()),

@@ -263,6 +263,10 @@ ReplayKind sys_replay_open(const std::string& path, bool verify, int speed, std:
 // The same for a recording already in memory, named `name` in every message.
 ReplayKind sys_replay_open_bytes(const std::string& name, std::span<const uint8_t> bytes, bool verify, int speed,
                                  std::string& error);
+// In a replay, where the game code ends a game: true when the recording holds more of that game
+// before its end (a daily game recorded while its game-over screen came before the end); false
+// otherwise, and outside a replay.
+bool sys_replay_game_goes_on();
 // The replayed game code has returned: checks that the recording ends there too. The replay is over.
 ReplayReport sys_replay_finish();
 // Runs the game code `game` (called directly: no wait may sit behind a function pointer) against

@@ -39,16 +39,16 @@ ReplayReport finish(ReplayOutcome outcome, const std::string& line) {
     // and level are the replay's own, never a figure the recording claims.
     const bool game_on = outcome == ReplayOutcome::stopped && replay.games_begun > replay.games_ended &&
                          replay.score_source && replay.level_source;
-    const RecordingSummary so_far{.has_seed = replay.has_seed,
-                                  .seed = replay.seed,
-                                  .daily = replay.daily,
-                                  .day_seed = replay.day_seed,
-                                  .games_begun = replay.games_begun,
-                                  .games = replay.games_ended,
-                                  .last_score = game_on ? replay.score_source() : replay.score,
-                                  .last_level = game_on ? static_cast<uint64_t>(std::max(replay.level_source(), 0))
-                                                        : replay.level,
-                                  .played_seconds = played_seconds()};
+    const RecordingSummary so_far{
+        .has_seed = replay.has_seed,
+        .seed = replay.seed,
+        .daily = replay.daily,
+        .day_seed = replay.day_seed,
+        .games_begun = replay.games_begun,
+        .games = replay.games_ended,
+        .last_score = game_on ? replay.score_source() : replay.score,
+        .last_level = game_on ? static_cast<uint64_t>(std::max(replay.level_source(), 0)) : replay.level,
+        .played_seconds = played_seconds()};
     ReplayReport report;
     static_cast<RecordingFacts&>(report) = facts_of(replay.path, replay.file, so_far);
     report.daily_random_seed = replay.daily_random_seed;
@@ -274,6 +274,12 @@ ReplayReport sys_replay_finish() {
     // The replay ended while the game code ran, which has returned since.
     replay = Replay{};
     return std::exchange(stopped_report, ReplayReport{});
+}
+
+bool sys_replay_game_goes_on() {
+    if (!journal_answering() || replay.stopping || recording_stops()) return false;
+    const JournalRecord& p = replay.pending;
+    return p.skip > 0 || p.kind != RecordKind::mark || p.sub != MARK_GAME_ENDS;
 }
 
 bool sys_replay_stopping() { return replay.stopping; }

@@ -30,8 +30,7 @@ std::optional<std::string> run_refusal(const ReplayReport& report, const Ticket&
     if (!on_ticket_seed(report, ticket)) return std::string("the recording was not played on this ticket's maze");
     if (!on_ticket_nonce(report, ticket))
         return std::string("the recording was not played on this ticket: each ticket plays a game of its own");
-    if (stopped && report.games != 0)
-        return std::string("the recording goes on after its game and stops in another");
+    if (stopped && report.games != 0) return std::string("the recording goes on after its game and stops in another");
     if (!stopped && report.games != 1)
         return "a run must hold exactly one whole game; this recording holds " + std::to_string(report.games);
     const double since_ticket = static_cast<double>(now - ticket.issued_at);
