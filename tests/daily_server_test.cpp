@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -517,4 +518,95 @@ TEST_F(DailyServerTest, AKeptRunIsForgottenOnlyOnceTheServerHasJudgedIt) {
     EXPECT_NE(listed.find("the server's last answer: this player's token is not known here"), std::string::npos)
         << listed;
 }
+}  // namespace
+
+namespace {
+
+// The same games against the server's test build, whose own parts can be made to fail.
+class DailyRefusalTest : public DailyServerTest {
+protected:
+    void SetUp() override { start_daily(KELVARAN_HOOKED_SERVER_BINARY); }
+};
+
+// A UTC time `days` from now, as --test-clock takes it.
+std::string days_from_now(int days) {
+    const std::time_t then = std::time(nullptr) + days * 86400;
+    std::tm utc{};
+    ::gmtime_r(&then, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+// Each refusal for the server's own state keeps the run and says so once, in words, on the screen
+// the next start shows; once the server is well again the run goes on the board. A refusal that
+// can never change (the day over, a recording over the upload limit) keeps it set aside instead.
+TEST_F(DailyRefusalTest, ARefusalForTheServersOwnStateKeepsTheRunAndSaysSoOnce) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> fault;  // the server's options while it refuses
+        const char* says;
+        bool set_aside;
+    };
+    const Case cases[] = {
+        {"checker failing", {"--test-fault", "checker"}, "the recording could not be checked", false},
+        {"checker out of time", {"--test-fault", "checker-timeout"}, "the recording took too long to check", false},
+        {"store failing", {"--test-fault", "store"}, "the server cannot answer that right now", false},
+        {"day closed", {"--test-clock", days_from_now(2)}, "this ticket's day is over", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        play_daily([this] { server->stop(); });
+        ASSERT_EQ(kept(".krec").size(), 1u);
+        server->set_extra(c.fault);
+        server->start();
+        const std::string said = send_kept();
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_NE(said.find(c.set_aside ? "is set aside" : "stays kept"), std::string::npos) << said;
+        ASSERT_EQ(kept(".krec").size(), 1u) << said;
+        EXPECT_EQ(send_kept(), "") << "told once: the same answer at the next start waits for no key";
+        server->stop();
+        server->set_extra({});
+        server->start();
+        if (c.set_aside) {
+            EXPECT_EQ(send_kept(), "") << "a run set aside is not sent on its own";
+            ::testing::internal::CaptureStdout();
+            list_kept_runs();
+            const std::string listed = ::testing::internal::GetCapturedStdout();
+            EXPECT_NE(listed.find("set aside"), std::string::npos) << listed;
+            EXPECT_NE(listed.find(c.says), std::string::npos) << listed;
+            std::filesystem::remove_all(kept_dir());
+            continue;
+        }
+        const std::string later = send_kept();
+        EXPECT_NE(later.find("was sent"), std::string::npos) << later;
+        EXPECT_TRUE(kept(".krec").empty()) << later;
+    }
+
+    // The server's data started afresh: a new player's token, and the run's ticket unknown.
+    play_daily([this] { server->stop(); });
+    std::filesystem::remove_all(scores->root() / "server");
+    std::filesystem::create_directories(scores->root() / "server");
+    server->start();
+    play_daily();
+    std::string said = send_kept();
+    EXPECT_NE(said.find("stays kept: the server could not take it (no such ticket)"), std::string::npos) << said;
+    EXPECT_EQ(kept(".krec").size(), 1u);
+
+    // Over the upload limit, refused by the transport before any check: kept, set aside.
+    std::filesystem::remove_all(kept_dir());
+    play_daily([this] { server->stop(); });
+    ASSERT_EQ(kept(".krec").size(), 1u);
+    std::vector<uint8_t> bytes = file_bytes(kept(".krec")[0]);
+    bytes.resize(3u << 20);
+    write_bytes(kept(".krec")[0], bytes);
+    server->start();
+    said = send_kept();
+    EXPECT_NE(said.find("is set aside, kept but not sent again: the server will never take it (the request is larger"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(kept(".krec").size(), 1u);
+    EXPECT_EQ(send_kept(), "");
+}
+
 }  // namespace

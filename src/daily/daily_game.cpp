@@ -107,7 +107,7 @@ void result_screen(const std::string& server, const DailyTicket& ticket, const s
         const auto next = [&row](const std::string& line, uint32_t color = COLOR_WHITE) {
             row = say(row + 2, line, color) - 1;
         };
-        const bool settled = outcome.reply == ServerReply::done || outcome.judged;
+        const bool settled = outcome.reply == ServerReply::done || outcome.judged || !outcome.again;
         if (outcome.reply == ServerReply::done) {
             next("Your run is on the server: " + run_result_line(result), result.ranked ? COLOR_GREEN : COLOR_YELLOW);
             if (!ticket.ranked || !result.ranked) next("Practice runs are not ranked; the next day brings a new maze.");
@@ -115,6 +115,9 @@ void result_screen(const std::string& server, const DailyTicket& ticket, const s
         } else if (outcome.judged) {
             next("The server did not rank the run:", COLOR_YELLOW);
             next(upper_first(outcome.line) + ".");
+        } else if (!outcome.again) {
+            next("The server will never take the run: " + outcome.line + ".", COLOR_YELLOW);
+            next("It stays kept here, but is not sent again on its own.");
         } else {
             next((outcome.reply == ServerReply::refused ? "The server could not take the run: "
                                                         : "The run could not be sent: ") +

@@ -40,15 +40,22 @@ ServerOutcome failure_words(const HttpAnswer& answer) {
                 "the server is busy" + (answer.retry_after > 0
                                             ? ": try again in " + std::to_string(answer.retry_after) + " s"
                                             : std::string())};
-    if (answer.status >= 500 || answer.status < 400)
-        return {ServerReply::unreachable, "the server did not answer (status " + std::to_string(answer.status) + ")"};
     const nlohmann::json json = answer_json(answer);
-    ServerOutcome refused{ServerReply::refused, "the server refused (status " + std::to_string(answer.status) + ")"};
+    // The server's own words when it gives them (its store failing says so, in a 503).
+    const auto words = [&json](std::string line) {
+        if (const auto it = json.find("error"); json.is_object() && it != json.end() && it->is_string())
+            line = one_line(it->get_ref<const std::string&>());
+        return line;
+    };
+    if (answer.status >= 500 || answer.status < 400)
+        return {ServerReply::unreachable,
+                words("the server did not answer (status " + std::to_string(answer.status) + ")")};
+    ServerOutcome refused{ServerReply::refused,
+                          words("the server refused (status " + std::to_string(answer.status) + ")")};
     if (!json.is_object()) return refused;
-    if (const auto it = json.find("error"); it != json.end() && it->is_string())
-        refused.line = one_line(it->get_ref<const std::string&>());
     // Only the server's word: a server that does not say has not judged the run.
     if (const auto it = json.find("judged"); it != json.end() && it->is_boolean()) refused.judged = it->get<bool>();
+    if (const auto it = json.find("again"); it != json.end() && it->is_boolean()) refused.again = it->get<bool>();
     return refused;
 }
 

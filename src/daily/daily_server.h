@@ -15,6 +15,7 @@ struct ServerOutcome {
     int status = 0;        // the HTTP status, 0 when none came
     bool judged = false;   // an upload the server took or refused for what it holds: a kept run may go
     bool stopped = false;  // the player stopped waiting (Esc)
+    bool again = true;     // false: the server will never take this upload (too large): not sent on its own again
 };
 
 struct DailyTicket {

@@ -1,5 +1,6 @@
 #include "daily/kept_runs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -40,7 +41,8 @@ std::string kept_recording_of(const std::string& ticket_id) {
 struct KeptTicket {
     std::string server, ticket, date;
     bool ranked = false;
-    std::string answer;  // the server's last answer that kept the run; "" before any
+    std::string answer;      // the server's last answer that kept the run; "" before any
+    bool set_aside = false;  // the server will never take it (too large): kept, but sent only by --submit
 };
 
 bool read_kept_ticket(const std::string& path, KeptTicket& out, std::string& error) {
@@ -63,6 +65,7 @@ bool read_kept_ticket(const std::string& path, KeptTicket& out, std::string& err
     if (json.contains("date") && json["date"].is_string()) out.date = json["date"].get<std::string>();
     if (json.contains("ranked") && json["ranked"].is_boolean()) out.ranked = json["ranked"].get<bool>();
     if (json.contains("answer") && json["answer"].is_string()) out.answer = json["answer"].get<std::string>();
+    if (json.contains("set_aside") && json["set_aside"].is_boolean()) out.set_aside = json["set_aside"].get<bool>();
     if (!ticket_id_is_safe(out.ticket) || out.server.size() > 512 || out.date.size() > 10 ||
         out.answer.size() > MAX_ANSWER) {
         error = "the ticket kept at " + path + " is damaged";
@@ -72,12 +75,10 @@ bool read_kept_ticket(const std::string& path, KeptTicket& out, std::string& err
 }
 
 bool write_kept_ticket(const std::string& path, const KeptTicket& kept) {
-    const std::string json = nlohmann::json{
-        {"server", kept.server},
-        {"ticket", kept.ticket},
-        {"date", kept.date},
-        {"ranked", kept.ranked},
-        {"answer", kept.answer}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string json =
+        nlohmann::json{{"server", kept.server}, {"ticket", kept.ticket}, {"date", kept.date},
+                       {"ranked", kept.ranked}, {"answer", kept.answer}, {"set_aside", kept.set_aside}}
+            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return sys_write_file(path, json.data(), json.size());
 }
 
@@ -95,11 +96,13 @@ void forget_kept(const std::string& recording) {
     sys_remove_file(ticket_path_of(recording));
 }
 
-// Forgotten once judged; otherwise the answer that kept it is noted for --kept and the next start.
+// Forgotten once judged; otherwise the answer that kept it is noted for --kept and the next start,
+// and a run the server will never take is set aside rather than sent at every start.
 void settle(const std::string& recording, KeptTicket kept, const ServerOutcome& outcome) {
     if (outcome.judged) return forget_kept(recording);
     if (outcome.stopped) return;
     kept.answer = outcome.line.substr(0, MAX_ANSWER);
+    kept.set_aside = kept.set_aside || (outcome.reply == ServerReply::refused && !outcome.again);
     write_kept_ticket(ticket_path_of(recording), kept);
 }
 
@@ -141,6 +144,9 @@ std::pair<std::string, uint32_t> answer_line(const KeptTicket& kept, const Serve
         return {name + " was sent: " + run_result_line(result), result.ranked ? COLOR_GREEN : COLOR_YELLOW};
     if (outcome.judged) return {name + " was not ranked: " + outcome.line + ".", COLOR_YELLOW};
     if (outcome.stopped) return {name + " is left for later.", COLOR_WHITE};
+    if (outcome.reply == ServerReply::refused && !outcome.again)
+        return {name + " is set aside, kept but not sent again: the server will never take it (" + outcome.line + ").",
+                COLOR_YELLOW};
     if (outcome.reply == ServerReply::refused)
         return {name + " stays kept: the server could not take it (" + outcome.line + ").", COLOR_YELLOW};
     return {name + " stays kept for later: " + outcome.line + ".", COLOR_YELLOW};
@@ -193,10 +199,15 @@ ServerOutcome send_kept_run(const std::string& kept_path, RunResult& result) {
     return outcome;
 }
 
-int kept_run_count() { return static_cast<int>(kept_runs().size()); }
+int kept_run_count() {
+    const auto runs = kept_runs();
+    return static_cast<int>(
+        std::count_if(runs.begin(), runs.end(), [](const auto& run) { return !run.second.set_aside; }));
+}
 
 void kept_runs_screen() {
-    const auto runs = kept_runs();
+    auto runs = kept_runs();
+    std::erase_if(runs, [](const auto& run) { return run.second.set_aside; });
     if (runs.empty()) return;
     std::vector<std::pair<std::string, uint32_t>> lines;
     bool news = false, server_state = false, left = false;
@@ -215,7 +226,7 @@ void kept_runs_screen() {
         left = outcome.stopped;
         // An answer the player read at an earlier start is not waited on again.
         news = news || outcome.judged || (!outcome.stopped && outcome.line != kept.answer);
-        server_state = server_state || (outcome.reply == ServerReply::refused && !outcome.judged);
+        server_state = server_state || (outcome.reply == ServerReply::refused && !outcome.judged && outcome.again);
     }
     const std::string why =
         server_state ? "The server refused for its own state, not for the run: those runs stay kept and go again "
@@ -231,8 +242,9 @@ int list_kept_runs() {
     const auto runs = kept_runs();
     if (runs.empty()) std::printf("No daily run is kept.\n");
     for (const auto& [recording, kept] : runs)
-        std::printf("%s: %s for %s; %s\n", recording.c_str(), run_name(kept).c_str(), kept.server.c_str(),
-                    kept.answer.empty() ? "not sent yet" : ("the server's last answer: " + kept.answer).c_str());
+        std::printf("%s: %s for %s; %s%s\n", recording.c_str(), run_name(kept).c_str(), kept.server.c_str(),
+                    kept.answer.empty() ? "not sent yet" : ("the server's last answer: " + kept.answer).c_str(),
+                    kept.set_aside ? "; set aside: sent only by --submit" : "");
     return 0;
 }
 

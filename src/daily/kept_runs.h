@@ -1,7 +1,8 @@
 #pragma once
 // Daily runs on their way to the server: kept in the score folder with their ticket from the moment
 // the game ends (or the run is stopped), sent from there, and forgotten only once the server has
-// judged them. A refusal for the server's own state (a reset, a failing checker) keeps them.
+// judged them. A refusal for the server's own state (a reset, a failing checker) keeps them; one the
+// server will never take (too large) keeps them set aside, sent only by --submit.
 #include <string>
 
 #include "daily/daily_server.h"
@@ -19,7 +20,7 @@ ServerOutcome send_kept_run(const std::string& kept, RunResult& result);
 // At start, in the window: sends every kept run on a screen that shows each and its answer; Esc
 // leaves the rest for later.
 void kept_runs_screen();
-// How many runs are kept (those whose game ended, or was stopped).
+// How many kept runs go at the next start (those whose game ended, or was stopped; not those set aside).
 int kept_run_count();
 // --kept: lists the kept runs and the server's last answer to each on stdout; the exit status.
 int list_kept_runs();

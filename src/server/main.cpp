@@ -13,6 +13,7 @@
 #include "http/api.h"
 #include "http/http_server.h"
 #include "server_clock.h"
+#include "server_faults.h"
 #include "server_options.h"
 #include "storage/store.h"
 #include "verify/replay_check.h"
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
     }
     if (options.test_clock >= 0 && !set_server_clock(options.test_clock))
         return fail("--test-clock is only in a test build of the server");
+    if (!options.test_fault.empty() && !set_server_fault(options.test_fault, options))
+        return fail("--test-fault takes checker, checker-timeout or store, and only in a test build of the server");
     ::umask(077);
     const std::string data = options.data_folder.empty() ? default_data_folder() : options.data_folder;
     if (!make_folder(data, error)) return fail(error);

@@ -94,6 +94,9 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
             if (!value(text)) return false;
             if (!parse_utc_time(text, out.test_clock))
                 return error = "--test-clock needs a UTC time like 2027-01-02T10:00:00Z", false;
+        } else if (arg == "--test-fault") {
+            if (!value(text)) return false;
+            out.test_fault = text;
         } else if (arg == "--threads") {
             if (!value(text)) return false;
             if (!number_in(text, 1, 1024, out.threads)) return error = "--threads needs 1 to 1024", false;

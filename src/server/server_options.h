@@ -24,6 +24,7 @@ struct ServerOptions {
     int64_t players_per_address = 20;  // new players a day from one address; 0 for no limit
     bool new_secret = false;           // --new-secret: replaces the secret and exits
     int64_t test_clock = -1;           // --test-clock: Unix seconds the clock starts at, in a test build only
+    std::string test_fault;            // --test-fault: a part of the server that fails, in a test build only
     bool check_recording = false;      // the replay child
     bool help = false;
     bool version = false;

@@ -216,6 +216,11 @@ TEST_P(ServerTest, BodiesOverTheLimitAre413AndSlowClientsAreDropped) {
                                                 1);
         EXPECT_EQ(answer.rfind(c.status_line, 0), 0u) << c.path << ": " << answer;
         EXPECT_NE(answer.find("larger than"), std::string::npos) << c.path;
+        // An upload's refusal tells the game it did not judge the run, and that the bytes will never do.
+        const nlohmann::json body = nlohmann::json::parse(answer.substr(answer.find("\r\n\r\n") + 4), nullptr, false);
+        const bool upload = std::string(c.path).starts_with("/api/runs");
+        EXPECT_EQ(body.value("judged", true), !upload) << c.path << ": " << answer;
+        EXPECT_EQ(body.value("again", true), !upload) << c.path << ": " << answer;
     }
     EXPECT_NE(server->log().find("413"), std::string::npos);
 

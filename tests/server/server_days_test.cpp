@@ -144,6 +144,14 @@ TEST_P(DaysTest, TheTestClockAndBadTokensAreRefused) {
               1)
         << output;
     EXPECT_NE(output.find("only in a test build"), std::string::npos) << output;
+    // The faults likewise: the released server has none, and the test build knows only its own.
+    for (const char* program : {KELVARAN_RELEASED_SERVER_PATH, KELVARAN_SERVER_PATH}) {
+        output.clear();
+        const char* fault = program == std::string(KELVARAN_SERVER_PATH) ? "disk" : "store";
+        EXPECT_EQ(run_server_command({"--test-fault", fault, "--data", data / "released"}, output, program), 1)
+            << output;
+        EXPECT_NE(output.find("only in a test build"), std::string::npos) << output;
+    }
     on_day(0);
     EXPECT_EQ(ApiClient({server->port(), std::string(32, 'a')}).get("/api/places").status, 401);
     EXPECT_EQ(ApiClient({server->port(), ""}).get("/api/places?date=2027-02-30").status, 400);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <stdexcept>
 
 #include "daily/daily_seed.h"
 #include "http/board_cache.h"
@@ -18,6 +19,7 @@
 #include "players/player_names.h"
 #include "players/tokens.h"
 #include "server_clock.h"
+#include "server_faults.h"
 #include "verify/check_queue.h"
 #include "verify/replay_budget.h"
 #include "verify/run_rules.h"
@@ -65,12 +67,24 @@ void log_refusal(const ServerRequest& req, int status, const std::string& why) {
 }
 
 // Every refusal says why, to the player and in the log. An upload's also says whether the run
-// itself was judged (`judged`), or the server's own state stood in the way, so the game keeps it.
-void refuse(const ServerRequest& req, ServerResponse& res, int status, const std::string& why, bool judged = false) {
+// itself was judged (`judged`), or the server's own state stood in the way, so the game keeps it;
+// and, when that state will never change for this upload (its day is over), that sending it again
+// is no use (`again`).
+void refuse(const ServerRequest& req, ServerResponse& res, int status, const std::string& why, bool judged = false,
+            bool again = true) {
     log_refusal(req, status, why);
     json body = {{"error", why}};
     if (req.path == "/api/runs") body["judged"] = judged;
+    if (req.path == "/api/runs" && !judged) body["again"] = again;
     send_json(res, status, body);
+}
+
+// The transport's own refusal of an upload (a recording over the limit) never read the recording,
+// so it has not judged it; but the same bytes will never be taken, so the game stops sending them
+// (`again`). Other routes' refusals say the error alone.
+std::string transport_refusal(const ServerRequest& req, int status, const std::string& why) {
+    if (req.path != "/api/runs") return "";
+    return json{{"error", why}, {"judged", false}, {"again", status != 413}}.dump();
 }
 
 void send_answer(const ServerRequest& req, ServerResponse& res, const PlayerApiAnswer& answer) {
@@ -177,7 +191,7 @@ std::optional<UploadStart> start_upload(Api& api, const ServerRequest& req, Serv
     if (ticket->used) return refuse(req, res, 409, "this ticket has already been used for a run", true), std::nullopt;
     const int64_t now = unix_now();
     if (now > day_closes(ticket->issued_at) + TICKET_GRACE_SECONDS)
-        return refuse(req, res, 422, "this ticket's day is over"), std::nullopt;
+        return refuse(req, res, 422, "this ticket's day is over", false, false), std::nullopt;
     if (auto spent = replay_budget_spent(api.store, api.options.replay_budget, player->id, req.remote_addr, now)) {
         res.set_header("Retry-After", std::to_string(spent->retry_after));
         return refuse(req, res, 429, spent->why), std::nullopt;
@@ -213,6 +227,7 @@ void finish_upload(Api& api, const ServerRequest& req, const UploadStart& start,
                   req.body,
                   sha256_hex(req.body)};
     int64_t run_id = 0, rank = 0;
+    if (server_fault() == ServerFault::store) throw std::runtime_error("the store failed (a test fault)");
     const RunStored stored = api.store.add_run(run, run_id, rank);
     if (stored == RunStored::ticket_used)
         return refuse(req, res, 409, "this ticket has already been used for a run", true);
@@ -458,5 +473,6 @@ HttpRoutes make_routes(Store& store, const std::string& secret, const ServerOpti
     };
     out.body_limit = body_limit;
     out.before_body = before_the_body;
+    out.refusal_body = transport_refusal;
     return out;
 }

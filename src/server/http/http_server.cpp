@@ -69,10 +69,10 @@ void log_refusal(const std::string& address, const std::string& what, int status
 
 bool known_method(const std::string& method) { return method == "GET" || method == "HEAD" || method == "POST"; }
 
-ServerResponse plain_refusal(int status, const std::string& why) {
+ServerResponse plain_refusal(int status, const std::string& why, const std::string& body = "") {
     ServerResponse res;
     res.status = status;
-    res.set_content("{\"error\": \"" + why + "\"}", "application/json");
+    res.set_content(body.empty() ? "{\"error\": \"" + why + "\"}" : body, "application/json");
     res.close = true;
     return res;
 }
@@ -183,8 +183,7 @@ private:
             return write(std::move(early));
         }
         const std::size_t limit = server_.routes.body_limit(req);
-        if (head.has_content_length() && *parser_->content_length() > limit)
-            return refuse_now(413, "the request is larger than " + std::to_string(limit / 1024) + " KiB");
+        if (head.has_content_length() && *parser_->content_length() > limit) return refuse_too_large();
         parser_->body_limit(limit);
         if (parser_->is_done()) return dispatch();
         if (beast::iequals(head[http::field::expect], "100-continue")) {
@@ -215,9 +214,7 @@ private:
 
     void on_body(beast::error_code ec) {
         if (phase_ == Phase::closing) return close();
-        if (ec == http::error::body_limit)
-            return refuse_now(413, "the request is larger than " +
-                                       std::to_string(server_.routes.body_limit(*request_) / 1024) + " KiB");
+        if (ec == http::error::body_limit) return refuse_too_large();
         if (ec == beast::error::timeout) return refuse_now(408, "the request's body came too slowly");
         if (ec == http::error::end_of_stream || ec == http::error::partial_message || ec == net::error::eof ||
             ec == net::error::connection_reset)
@@ -247,10 +244,18 @@ private:
         }
     }
 
-    void refuse_now(int status, const std::string& why) {
+    void refuse_now(int status, const std::string& why, const std::string& body = "") {
         log_refusal(address_, what_.empty() ? "(request)" : what_, status, why);
-        ServerResponse res = plain_refusal(status, why);
+        ServerResponse res = plain_refusal(status, why, body);
         write(std::move(res));
+    }
+
+    // A body over its route's limit; the route says what that means to its client.
+    void refuse_too_large() {
+        const ServerRequest& req = *request_;
+        const std::string why =
+            "the request is larger than " + std::to_string(server_.routes.body_limit(req) / 1024) + " KiB";
+        refuse_now(413, why, server_.routes.refusal_body ? server_.routes.refusal_body(req, 413, why) : "");
     }
 
     void write(ServerResponse res) {

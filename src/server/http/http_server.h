@@ -28,6 +28,9 @@ struct HttpRoutes {
     std::function<std::size_t(const ServerRequest&)> body_limit;
     // Looks at a request before its body is read; true when it has answered in `res` already.
     std::function<bool(const ServerRequest&, ServerResponse&)> before_body;
+    // The JSON body of a refusal the transport makes of a request whose route it knows (a body over
+    // its limit), saying `why`; unset or "", the error alone.
+    std::function<std::string(const ServerRequest&, int status, const std::string& why)> refusal_body;
 };
 
 class HttpServer {

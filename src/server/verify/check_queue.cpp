@@ -1,5 +1,7 @@
 #include "verify/check_queue.h"
 
+#include "server_faults.h"
+
 CheckQueue::CheckQueue(const CheckLimits& limits, std::size_t waiting_limit, std::size_t waiting_bytes)
     : limits_(limits), waiting_limit_(waiting_limit), waiting_bytes_limit_(waiting_bytes) {
     for (int i = 0; i < limits.children_at_once; ++i) threads_.emplace_back([this] { work(); });
@@ -35,6 +37,12 @@ void CheckQueue::work() {
             next = std::move(waiting_.front());
             waiting_.pop_front();
             waiting_bytes_ -= next.bytes.size();
+        }
+        if (server_fault() == ServerFault::checker) {
+            ReplayVerdict failed;
+            failed.trouble = "the recording could not be checked";
+            next.done(failed);
+            continue;
         }
         next.done(check_in_child(next.bytes, limits_));
     }
