@@ -451,13 +451,14 @@ TEST_F(DailyServerTest, AGameEndedByClosingTheWindowOrDyingIsKeptAndSentAtTheNex
     said = send_kept();
     EXPECT_NE(said.find("a practice run, not ranked"), std::string::npos) << said;
     EXPECT_TRUE(kept(".krec").empty());
-    // A game that dies during play leaves its recording as it was being made: kept as it stands.
+    // A game that dies during play leaves its recording as it was being made: kept as it stands,
+    // stopped where its last whole chunk ends.
     idles = 0;
     closed_daily([&idles](HeadlessWait why) { return why == HeadlessWait::idle && ++idles == 60; }, true);
     EXPECT_TRUE(kept(".krec").empty());
     ASSERT_EQ(kept(".part").size(), 1u);
     said = send_kept();
-    EXPECT_NE(said.find("The practice run of " + today() + " was not ranked"), std::string::npos) << said;
+    EXPECT_NE(said.find("The practice run of " + today() + " was sent: a practice run"), std::string::npos) << said;
     EXPECT_TRUE(kept(".part").empty());
     EXPECT_TRUE(kept(".json").empty());
 

@@ -121,10 +121,10 @@ std::vector<std::pair<std::string, KeptTicket>> kept_runs() {
             sys_report(error);
             continue;
         }
-        // A game that died (a crash, a kill) left its recording as it was being made: kept as it stands.
+        // A game that died (a crash, a kill) left its recording as it was being made: kept as it
+        // stands, stopped where the death left it.
         const std::string part = recording + ".part";
-        if (sys_file_length(recording) <= 0 && sys_file_length(part) > 0 &&
-            sys_copy_file(part, recording, MAX_RECORDING))
+        if (sys_file_length(recording) <= 0 && sys_file_length(part) > 0 && sys_keep_died_game(part, recording))
             sys_remove_file(part);
         if (sys_file_length(recording) > 0) runs.emplace_back(recording, kept);
     }

@@ -315,3 +315,8 @@ void sys_game_ends(uint32_t score, int level, uint64_t left_checksum, const std:
 // none. Meanwhile the recording is made in path + ".part", which a run that dies leaves behind.
 // Nothing in a replay.
 void sys_keep_game_if_stopped(const std::string& path);
+// The next start, for a daily game whose run died (a crash, a kill): copies the recording it left
+// half-made at `from` to `to`, its whole chunks and then the end mark of a game stopped there, as
+// the run's end would have written it; a file that is damaged before its end goes as it is, for
+// the server to judge. False when it cannot be read or written; nothing in a replay.
+bool sys_keep_died_game(const std::string& from, const std::string& to);

@@ -171,6 +171,25 @@ void sys_keep_game_if_stopped(const std::string& path) {
     exit_signals_defer(run_writer.on || !path.empty());
 }
 
+bool sys_keep_died_game(const std::string& from, const std::string& to) {
+    if (replay.on) return false;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!host_read_recording(from, std::string_view(RECORDING_MAGIC, sizeof RECORDING_MAGIC), RECORDING_MAX_FILE, bytes,
+                             error))
+        return false;
+    RecordingFile file;
+    if (parse_recording(bytes.data(), bytes.size(), file, error) && !file.has_end) {
+        // The chunks after the last whole one are what the death cut off; the records go on in a
+        // chunk of their own, which inflates on from there.
+        bytes.resize(file.cut_at ? file.cut_at : bytes.size());
+        RecordingEncoder encoder;
+        encode_record(encoder, mark(MARK_END));
+        frame_chunk(encoder, bytes);
+    }
+    return host_write_file(to, bytes.data(), bytes.size());
+}
+
 void sys_game_ends(uint32_t score, int level, uint64_t left_checksum, const std::string& keep_path) {
     if (replay.on) {
         JournalRecord r = take(RecordKind::mark, MARK_GAME_ENDS, "the end of a game");
