@@ -128,7 +128,7 @@ constexpr OptionRow OPTION_TABLE[] = {
          out.submit_path = value;
          return std::string();
      }},
-    {{"kept", "", "List the daily runs kept for the server and its last answer to each, and exit."},
+    {{"kept", "", "List the daily runs kept for the server, its last answer to each and those set aside, and exit."},
      [](std::string_view, GameOptions& out) {
          out.kept = true;
          return std::string();
