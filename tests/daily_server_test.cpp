@@ -32,6 +32,7 @@
 #include "maze/daily_seeding.h"
 #include "maze/game_state.h"
 #include "platform/headless/headless.h"
+#include "platform/host/exit_signals.h"
 #include "platform/journal/journal.h"
 #include "platform/journal/recording_format.h"
 #include "score_fixtures.h"
@@ -147,21 +148,32 @@ protected:
         return said;
     }
 
-    // A daily game in a child process whose window is closed (exit, as the close button does) when
-    // `close_now` says so, at a wait of the game's; or that dies there, running no exit handler. The
-    // score the game showed then is left in score_at_close().
-    void closed_daily(const std::function<bool(HeadlessWait)>& close_now, bool dies = false, bool walk = false) {
+    // How a game in a child process ends at the wait `close_now` picks.
+    enum class Ending {
+        window,  // its window closed: exit, as the close button does
+        signal,  // SIGTERM, taken at the game's next call to the machine
+        death,   // dies there, running no exit handler
+    };
+    // A daily game in a child process that ends so. What the game showed then is left for
+    // at_close().
+    void closed_daily(const std::function<bool(HeadlessWait)>& close_now, Ending ending = Ending::window,
+                      bool walk = false) {
         std::fflush(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
             headless_reset(4711);
+            exit_signals_install();
             DailyScript script;
             script.walk_first_level = walk;
+            bool signalled = false;
             headless_set_driver([&](HeadlessWait why) {
-                if (close_now(why)) {
+                if (!signalled && close_now(why)) {
                     const std::string at = std::to_string(game.score) + " " + std::to_string(game.level);
                     write_bytes(scores->root() / "at-close", {at.begin(), at.end()});
-                    dies ? ::_exit(0) : std::exit(0);
+                    if (ending == Ending::window) std::exit(0);
+                    if (ending == Ending::death) ::_exit(0);
+                    signalled = true;
+                    ::kill(::getpid(), SIGTERM);
                 }
                 script(why);
             });
@@ -410,9 +422,10 @@ TEST_F(DailyServerTest, EscInARankedGameAsksBeforeItEndsTheRun) {
     }
 }
 
-// The window closed during play or on the game-over screen, or the game dying during play: the run
-// is kept as it stands and sent at the next start, and the day's ranked run is spent either way.
-TEST_F(DailyServerTest, AGameEndedByClosingTheWindowOrDyingIsKeptAndSentAtTheNextStart) {
+// The window closed during play or on the game-over screen, the game dying or signalled during
+// play: the run is kept as it stands, sent at the next start and taken as it stood, and the day's
+// ranked run is spent either way.
+TEST_F(DailyServerTest, AGameEndedByItsWindowADeathOrASignalIsKeptAndTakenAsItStood) {
     // Closed on level 2, level 1 walked (or on the last life, should the day beat the walker): the
     // board has the score the game showed as it closed.
     int idles = 0;
@@ -420,7 +433,7 @@ TEST_F(DailyServerTest, AGameEndedByClosingTheWindowOrDyingIsKeptAndSentAtTheNex
         [&idles](HeadlessWait why) {
             return why == HeadlessWait::idle && (game.level == 2 || game.lives == 1) && ++idles == 30;
         },
-        false, true);
+        Ending::window, true);
     ASSERT_EQ(kept(".krec").size(), 1u) << "kept the moment the window closed";
     const std::vector<uint8_t> stopped = file_bytes(kept(".krec")[0]);
     std::string said = send_kept();
@@ -454,12 +467,19 @@ TEST_F(DailyServerTest, AGameEndedByClosingTheWindowOrDyingIsKeptAndSentAtTheNex
     // A game that dies during play leaves its recording as it was being made: kept as it stands,
     // stopped where its last whole chunk ends.
     idles = 0;
-    closed_daily([&idles](HeadlessWait why) { return why == HeadlessWait::idle && ++idles == 60; }, true);
+    closed_daily([&idles](HeadlessWait why) { return why == HeadlessWait::idle && ++idles == 60; }, Ending::death);
     EXPECT_TRUE(kept(".krec").empty());
     ASSERT_EQ(kept(".part").size(), 1u);
     said = send_kept();
     EXPECT_NE(said.find("The practice run of " + today() + " was sent: a practice run"), std::string::npos) << said;
     EXPECT_TRUE(kept(".part").empty());
+    EXPECT_TRUE(kept(".json").empty());
+    // A signal during play ends the run at the game's next call: kept as it stands, as a closed window.
+    idles = 0;
+    closed_daily([&idles](HeadlessWait why) { return why == HeadlessWait::idle && ++idles == 60; }, Ending::signal);
+    ASSERT_EQ(kept(".krec").size(), 1u);
+    said = send_kept();
+    EXPECT_NE(said.find("The practice run of " + today() + " was sent: a practice run"), std::string::npos) << said;
     EXPECT_TRUE(kept(".json").empty());
 
     const DailyScript fourth = play_daily();
