@@ -12,9 +12,11 @@ Module.kelvaran = {
   storing: false,
   storeAgain: false,
 
+  // The browser takes a timer's whole milliseconds only: a wait of 9.7 ms would end 0.7 ms early
+  // and wake the game twice for one step.
   wait(ms) {
     return new Promise((resolve) => {
-      const timer = setTimeout(() => this.wake(), ms);
+      const timer = setTimeout(() => this.wake(), Math.ceil(ms));
       this.wakeUp = () => {
         clearTimeout(timer);
         resolve();
