@@ -1,5 +1,5 @@
-// The browser's backend: the shared framebuffer drawn on the page's canvas once per animation
-// frame when it changed, the page's key events through the key table, and waits that give the
+// The browser's backend: the shared framebuffer drawn on the page's canvas when the game waits
+// and something changed, the page's key events through the key table, and waits that give the
 // browser its turn (ASYNCIFY) until a timer or a key wakes the game. web/pre.js holds the page side.
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -217,7 +217,7 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     return false;
 }
 
-// The page draws from the framebuffer itself at its next animation frame, if anything changed.
+// The page draws from the framebuffer itself once the game waits, if anything changed.
 void note_drawing() {
     if (screen_take_dirty()) web_request_frame(screen_pixels(), screen_dirty_cells());
 }
