@@ -238,7 +238,8 @@ function printBeside(page) {
     const [name, value] = part.split(' ');
     if (value) native[name] = Number(value);
   }
-  const rows = [['CPU % of one core, title waiting', page.idle, native.idle],
+  const rows = [['CPU % of one core, title waiting, 1-11 s after the load', page.idle, native.idle],
+                ['CPU % of one core, title waiting, 31-41 s after the load', page.settled, native.idle],
                 ['CPU % of one core, title waiting after a key, pad listened for', page.listening, native.idle],
                 ['CPU % of one core, arrow held in play', page.held, native.walking],
                 ['CPU % of one core, walking to and fro', page.walking, native['to-and-fro']],
@@ -269,8 +270,14 @@ async function main() {
                 `(runs: ${loads.map((t) => t.toFixed(1)).join(' ')} ms)`);
     await sleep(1000);
     const pid = browser.process().pid, figures = {};
-    figures.idle = Number(await cpuPercent(pid, 10));
-    console.log(`CPU, title screen waiting, untouched (10 s): ${figures.idle} % of one core, all browser processes`);
+    const idle = await cpuSplit(pid, 10);
+    figures.idle = parseFloat(idle);
+    console.log(`CPU, title screen waiting, untouched, 1 to 11 s after the load: ${idle}`);
+    // The browser's own work after a load (its service worker stopped after 30 s idle among it) is over by then.
+    await sleep(20000);
+    const settled = await cpuSplit(pid, 10);
+    figures.settled = parseFloat(settled);
+    console.log(`CPU, title screen waiting, untouched, 31 to 41 s after the load: ${settled}`);
 
     figures.key = await titleLatency(page);
     console.log(`key press to frame (F1 and Esc at the title, 20): median ${figures.key.toFixed(1)} ms`);
