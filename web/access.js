@@ -36,8 +36,10 @@
   // A name being typed is said once the typing pauses, the prompt with the name as it stands,
   // rather than a word for each key.
   const TYPING_PAUSE_MS = 600;
+  // The phone's text field, where it is shown, is read out by the screen reader itself.
+  const field = document.getElementById('name-field');
   Module.onTypedText = (text) => {
     clearTimeout(typing);
-    if (text) typing = setTimeout(() => (spoken.textContent = text), TYPING_PAUSE_MS);
+    if (text && field.hidden) typing = setTimeout(() => (spoken.textContent = text), TYPING_PAUSE_MS);
   };
 })();
