@@ -197,6 +197,39 @@ async function recordingFigures(page, pid) {
               `${visit.latency.toFixed(1)} ms with it (${(visit.latency - plain.latency).toFixed(1)} ms apart)`);
 }
 
+// Chromium's own work per frame drawn with an arrow held in play, from its trace: the busy time of
+// each of its threads that take part in showing a frame (tasks, not nested events, so nothing is
+// counted twice), over the frames the page drew meanwhile. Tracing adds some cost of its own.
+async function workPerFrame(page) {
+  const THREADS = ['CrRendererMain', 'Compositor', 'VizCompositorThread', 'CrBrowserMain', 'CrGpuMain'];
+  await page.keyboard.down('ArrowRight');
+  await sleep(500);
+  await page.evaluate(() => (window.bench.frames = []));
+  await page.tracing.start({categories: ['toplevel', 'devtools.timeline', 'viz', 'cc', 'blink']});
+  await sleep(5000);
+  const trace = JSON.parse(Buffer.from(await page.tracing.stop()).toString());
+  const frames = await page.evaluate(() => window.bench.frames.length);
+  await page.keyboard.up('ArrowRight');
+  const names = {}, tasks = {};
+  for (const event of trace.traceEvents)
+    if (event.ph === 'M' && event.name === 'thread_name') names[event.pid + ':' + event.tid] = event.args.name;
+  for (const event of trace.traceEvents) {
+    const thread = names[event.pid + ':' + event.tid];
+    if (event.ph === 'X' && event.dur && THREADS.includes(thread)) (tasks[thread] = tasks[thread] || []).push(event);
+  }
+  const parts = [];
+  for (const thread of THREADS) {
+    let busy = 0, end = -Infinity;
+    for (const event of (tasks[thread] || []).sort((a, b) => a.ts - b.ts)) {
+      if (event.ts < end) continue;
+      busy += event.dur;
+      end = event.ts + event.dur;
+    }
+    parts.push(`${thread} ${(busy / 1000 / Math.max(frames, 1)).toFixed(2)}`);
+  }
+  console.log(`Chromium's work per frame, arrow held in play (5 s traced, ${frames} frames), ms: ${parts.join(', ')}`);
+}
+
 // The page beside the native window, measured in the same run (bench/native_window_cpu.sh gives
 // KELVARAN_NATIVE_CPU as "idle N,walking N,to-and-fro N").
 function printBeside(page) {
@@ -205,8 +238,9 @@ function printBeside(page) {
     const [name, value] = part.split(' ');
     if (value) native[name] = Number(value);
   }
-  const rows = [['CPU % of one core, title waiting', page.idle, native.idle],
-                ['CPU % of one core, title waiting, pad no longer listened for', page.quiet, native.idle],
+  const rows = [['CPU % of one core, title waiting, 1-11 s after the load', page.idle, native.idle],
+                ['CPU % of one core, title waiting, 31-41 s after the load', page.settled, native.idle],
+                ['CPU % of one core, title waiting after a key, pad listened for', page.listening, native.idle],
                 ['CPU % of one core, arrow held in play', page.held, native.walking],
                 ['CPU % of one core, walking to and fro', page.walking, native['to-and-fro']],
                 ['key press to frame at the title, ms', page.key, undefined]];
@@ -236,15 +270,20 @@ async function main() {
                 `(runs: ${loads.map((t) => t.toFixed(1)).join(' ')} ms)`);
     await sleep(1000);
     const pid = browser.process().pid, figures = {};
-    figures.idle = Number(await cpuPercent(pid, 10));
-    console.log(`CPU, title screen waiting (10 s): ${figures.idle} % of one core, all browser processes`);
-    // The page listens for a pad for 30 s after a menu shows (web/gamepad.js): then it stops.
-    await sleep(21000);
-    figures.quiet = Number(await cpuPercent(pid, 10));
-    console.log(`CPU, title screen waiting past the 30 s a pad is listened for (10 s): ${figures.quiet} % of one core`);
+    const idle = await cpuSplit(pid, 10);
+    figures.idle = parseFloat(idle);
+    console.log(`CPU, title screen waiting, untouched, 1 to 11 s after the load: ${idle}`);
+    // The browser's own work after a load (its service worker stopped after 30 s idle among it) is over by then.
+    await sleep(20000);
+    const settled = await cpuSplit(pid, 10);
+    figures.settled = parseFloat(settled);
+    console.log(`CPU, title screen waiting, untouched, 31 to 41 s after the load: ${settled}`);
 
     figures.key = await titleLatency(page);
     console.log(`key press to frame (F1 and Esc at the title, 20): median ${figures.key.toFixed(1)} ms`);
+    // For 30 s after the player's last key a menu listens for a pad (web/gamepad.js).
+    figures.listening = Number(await cpuPercent(pid, 10));
+    console.log(`CPU, title screen waiting after a key, a pad listened for (10 s): ${figures.listening} % of one core`);
 
     await page.keyboard.press('Enter');
     await sleep(500);
@@ -257,6 +296,7 @@ async function main() {
     const walking = await walkAndMeasure(pid, 10, keyHold(page));
     figures.walking = parseFloat(walking);
     console.log(`CPU, walking to and fro by keys (10 s): ${walking}`);
+    await workPerFrame(page);
     await recordingFigures(page, pid);
     await page.close();
     await touchFigures(browser, address);

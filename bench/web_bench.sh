@@ -3,10 +3,12 @@
 # Usage: bench/web_bench.sh [SOURCE_DIR]
 #   size of every file a first visit loads, raw, gzipped and brotli (the build's FILE.gz and
 #   FILE.br); navigation to the first title frame; CPU % of one core for all of the browser's
-#   processes with the title waiting (while a pad is listened for, and after) and with an arrow held in
-#   play; key press to the frame that shows it; the journal's codec time while walking, and CPU and key to
-#   frame with the whole visit recorded (?record) beside without; on a touch screen, a tap on a button
-#   to the frame against a key, a drag to the arrow it holds, CPU walking by drags against keys; and
+#   processes with the title waiting (untouched, soon after the load and once settled, and after a
+#   key while a pad is listened for) and with an arrow held in play; Chromium's work per frame drawn,
+#   by thread, from its trace; key press to the frame that shows it; the journal's codec time while
+#   walking, and CPU and key to frame with the whole visit recorded (?record) beside without; on a
+#   touch screen, a tap on a button to the frame against a key, a drag to the arrow it holds, CPU
+#   walking by drags against keys; and
 #   the native window's CPU (game and X server) idle and walking, measured in the same run, beside
 #   the page's in a table.
 here=$(cd "$(dirname "$0")/.." && pwd)

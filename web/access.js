@@ -1,6 +1,7 @@
 // The page without a mouse or without sight. F6 takes the keyboard from the game to the page's own
 // buttons (Tab goes on among them; Esc or F6 gives it back), and a key pressed on a button is the
-// button's, never the game's. What the game's screen says is written to a live region as well.
+// button's, never the game's. What the game's screen says is written to a live region as well, and
+// while a name is typed, what the typing changed.
 (() => {
   'use strict';
   const canvas = document.getElementById('canvas');
@@ -27,7 +28,18 @@
   }, true);
 
   // Said once per new screen; the same text again says nothing.
+  let typing = 0;
   Module.onScreenText = (text) => {
+    clearTimeout(typing);
     if (spoken.textContent !== text) spoken.textContent = text;
+  };
+  // A name being typed is said once the typing pauses, the prompt with the name as it stands,
+  // rather than a word for each key.
+  const TYPING_PAUSE_MS = 600;
+  // The phone's text field, where it is shown, is read out by the screen reader itself.
+  const field = document.getElementById('name-field');
+  Module.onTypedText = (text) => {
+    clearTimeout(typing);
+    if (text && field.hidden) typing = setTimeout(() => (spoken.textContent = text), TYPING_PAUSE_MS);
   };
 })();

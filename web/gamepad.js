@@ -2,8 +2,9 @@
 // holds the arrows, A is Enter, B or Back is Esc, and Start is Enter on a menu and P (held) on a
 // board. Pads are read once per animation frame while one is connected; only changes become keys.
 // Listening for a pad costs the browser a polling thread even with none, so the page listens only
-// where a pad's first press can come, a menu or the pause, for LISTEN_MS after it shows and after
-// each key or touch there.
+// where a pad's first press can come, a menu or the pause, and only for LISTEN_MS after the player
+// was last seen at the page (a key, a touch, the mouse, the window taking focus): a title left
+// waiting costs no more than the desktop's. With no pad connected, nothing is polled.
 (() => {
   'use strict';
   const page = window.kelvaranPage;
@@ -16,7 +17,7 @@
   let startCode = null;
   let polling = false;
   const LISTEN_MS = 30000;
-  let listening = false, quiet = 0;
+  let listening = false, quiet = 0, seen = -Infinity;
 
   function stick(value, code, sign) {
     const toward = value * sign;
@@ -82,15 +83,30 @@
 
   const asking = () => page.mode === 'menu' || page.mode === 'paused' || page.mode === 'name';
 
-  function listenAWhile() {
+  // Listens while a menu or the pause shows on a visible page within LISTEN_MS of the player.
+  function listenIfPlayerNear() {
     clearTimeout(quiet);
-    const on = asking() && document.visibilityState === 'visible';
+    const left = seen + LISTEN_MS - performance.now();
+    const on = asking() && document.visibilityState === 'visible' && left > 0;
     listen(on);
-    if (on) quiet = setTimeout(() => listen(false), LISTEN_MS);
+    if (on) quiet = setTimeout(listenIfPlayerNear, left);
   }
 
-  addEventListener('kelvaran-mode', listenAWhile);
-  document.addEventListener('visibilitychange', listenAWhile);
-  for (const type of ['keydown', 'pointerdown'])
-    addEventListener(type, () => asking() && listenAWhile(), {capture: true, passive: true});
+  function playerSeen() {
+    seen = performance.now();
+    listenIfPlayerNear();
+  }
+
+  addEventListener('kelvaran-mode', listenIfPlayerNear);
+  document.addEventListener('visibilitychange', () => (document.visibilityState === 'visible' ? playerSeen()
+                                                                                              : listenIfPlayerNear()));
+  addEventListener('focus', playerSeen);
+  // A mouse moving over the page is seen at most once a second: the listening goes on LISTEN_MS anyway.
+  let lastMove = -Infinity;
+  addEventListener('pointermove', (e) => {
+    if (e.timeStamp - lastMove < 1000) return;
+    lastMove = e.timeStamp;
+    playerSeen();
+  }, {capture: true, passive: true});
+  for (const type of ['keydown', 'pointerdown', 'wheel']) addEventListener(type, playerSeen, {capture: true, passive: true});
 })();

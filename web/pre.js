@@ -12,9 +12,11 @@ Module.kelvaran = {
   storing: false,
   storeAgain: false,
 
+  // The browser takes a timer's whole milliseconds only: a wait of 9.7 ms would end 0.7 ms early
+  // and wake the game twice for one step.
   wait(ms) {
     return new Promise((resolve) => {
-      const timer = setTimeout(() => this.wake(), ms);
+      const timer = setTimeout(() => this.wake(), Math.ceil(ms));
       this.wakeUp = () => {
         clearTimeout(timer);
         resolve();
@@ -32,7 +34,9 @@ Module.kelvaran = {
     const canvas = Module.canvas;
     // Drawn by putImageData only: a canvas kept in memory takes each changed row as a copy, where
     // an accelerated one makes a GPU upload of each (about 1 % of a core less while walking).
-    this.context = canvas && canvas.getContext('2d', {alpha: false, willReadFrequently: true});
+    // Desynchronized, a put reaches the screen without a whole frame of the page behind it: drawn
+    // outside animation frames, walking costs the browser about a third less.
+    this.context = canvas && canvas.getContext('2d', {alpha: false, willReadFrequently: true, desynchronized: true});
     if (!this.context) return false;
     this.image = this.context.createImageData(canvas.width, canvas.height);
     this.image32 = new Uint32Array(this.image.data.buffer);
@@ -43,20 +47,40 @@ Module.kelvaran = {
     return true;
   },
 
-  // At most one draw per animation frame, and none while the tab is hidden: the browser runs no
-  // animation frames then. The framebuffer marks the 8x8 cells that changed until the draw takes
-  // them, so a frame after a few changes converts and puts only those.
+  // The draw follows the game's present once the game waits (a microtask), at most once per
+  // FRAME_MS, and never while the tab is hidden (it comes when the tab shows again). An animation
+  // frame would keep the page's whole rendering pipeline ticking while walking. The framebuffer
+  // marks the 8x8 cells that changed until the draw takes them, so a frame after a few changes
+  // converts and puts only those.
+  FRAME_MS: 16,
+  lastDraw: -Infinity,
   requestFrame(pixels, cells) {
     this.pixels = pixels;
     this.cells = cells;
     if (this.framePending) return;
     this.framePending = true;
-    requestAnimationFrame(() => this.draw());
+    this.scheduleDraw();
+  },
+
+  scheduleDraw() {
+    if (document.hidden) {
+      const shown = () => {
+        if (document.hidden) return;
+        document.removeEventListener('visibilitychange', shown);
+        this.scheduleDraw();
+      };
+      document.addEventListener('visibilitychange', shown);
+      return;
+    }
+    const early = this.lastDraw + this.FRAME_MS - performance.now();
+    if (early > 0) setTimeout(() => this.scheduleDraw(), early);
+    else queueMicrotask(() => this.draw());
   },
 
   // Each row of cells from its first changed cell to its last, converted and put as one rectangle.
   draw() {
     this.framePending = false;
+    this.lastDraw = performance.now();
     const from = this.pixels >> 2, to = this.image32, argb = HEAPU32, flags = HEAPU8, cells = this.cells;
     const width = this.image.width, columns = width / 8, rows = this.image.height / 8;
     for (let row = 0; row < rows; row++) {

@@ -1,8 +1,9 @@
 // The page without a mouse or without sight: F6 takes the keyboard from the game to the page's
 // buttons with a ring around the one in focus, Tab goes on among them and a key there is the
 // button's, never the game's; Esc gives it back. The canvas is labelled, the screen's text reaches
-// a live region, zoom is allowed, and the save button stays off the picture at 1024x768. A pad is
-// listened for on a menu, not while a level runs. The page's files go precompressed.
+// a live region (a name as it is typed, too), zoom is allowed, and the save button stays off the
+// picture at 1024x768. A pad is listened for on a menu once a key came, not while a level runs.
+// The page's files go precompressed.
 // Usage: node access_test.cjs SITE_DIR TOOLS_DIR SOURCE_DIR (NODE_PATH finding puppeteer-core)
 'use strict';
 const fs = require('fs');
@@ -96,6 +97,26 @@ async function main() {
       fail(`the canvas and live region are not labelled: ${JSON.stringify(page_)}`);
     await pollUntil('the title in the live region', async () => /ENTER Play[\s\S]*ESC Quit/.test(await spoken(page)));
     console.log('ok: zoom allowed, the canvas labelled, the title said in the live region');
+
+    // A title nobody has touched yet listens for no pad: the browser's polling would cost more than
+    // the whole waiting title.
+    await page.evaluate(() => dispatchEvent(new Event('gamepadconnected')));
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    if (await page.evaluate(() => window.padReads) !== 0) fail('the untouched title listens for a pad');
+
+    // The daily board's name prompt is said, then the name as typed once the typing pauses, not
+    // each key; a blank name goes back to the title.
+    await page.keyboard.press('d');
+    await pollUntil('the name prompt in the live region', async () => /Your name on the board/.test(await spoken(page)));
+    await page.keyboard.type('Ann', {delay: 50});
+    const halfway = await spoken(page);
+    if (/Ann/.test(halfway) || !/Everyone plays/.test(halfway)) fail(`said while typing: ${JSON.stringify(halfway)}`);
+    await pollUntil('the typed name in the live region', async () => await spoken(page) === 'Your name on the board: Ann');
+    for (let i = 0; i < 3; i++) await page.keyboard.press('Backspace');
+    await pollUntil('the emptied name in the live region', async () => await spoken(page) === 'Your name on the board:');
+    await page.keyboard.press('Enter');
+    await pollUntil('the title again in the live region', async () => /ENTER Play/.test(await spoken(page)));
+    console.log('ok: no pad listened for before a key; the name prompt and the name typed are said');
 
     // F6 goes to the first button on show, Tab to the next; keys there are the buttons' own.
     await page.keyboard.press('F6');

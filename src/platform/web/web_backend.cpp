@@ -1,5 +1,5 @@
-// The browser's backend: the shared framebuffer drawn on the page's canvas once per animation
-// frame when it changed, the page's key events through the key table, and waits that give the
+// The browser's backend: the shared framebuffer drawn on the page's canvas when the game waits
+// and something changed, the page's key events through the key table, and waits that give the
 // browser its turn (ASYNCIFY) until a timer or a key wakes the game. web/pre.js holds the page side.
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -49,6 +49,10 @@ EM_JS(void, web_between_games, (bool between), { Module.kelvaran.betweenGames = 
 EM_JS(void, web_screen_text, (const char* text), {
     if (Module.onScreenText) Module.onScreenText(UTF8ToString(text));
 });
+// What name entry shows now: the lines the typing changed.
+EM_JS(void, web_typed_text, (const char* text), {
+    if (Module.onTypedText) Module.onTypedText(UTF8ToString(text));
+});
 EM_JS(void, web_text_entry, (bool active, const char* shown), {
     if (Module.onTextEntry) Module.onTextEntry(active, UTF8ToString(shown));
 });
@@ -90,17 +94,17 @@ bool set_screen_mode(const char* mode) {
     return true;
 }
 
-// The screen's text line by line, as a screen reader should read it: printable ASCII and the
+// The screen's text row by row, as a screen reader should read it: printable ASCII and the
 // arrows as words (the rules and boxes of code page 437 left out), and runs of spaces or of leader
-// dots as one space.
-std::string screen_text() {
+// dots as one space; a row with nothing to say is empty.
+std::vector<std::string> screen_lines() {
     constexpr std::string_view ARROW_WORDS[] = {"up", "down", "right", "left"};  // code page 437's 24 to 27
     const auto at = [](int row, int column) {
         return column >= 1 && column <= TEXT_COLUMNS ? screen_text_cell(row, column).ch : 0;
     };
-    std::string text;
+    std::vector<std::string> lines;
     for (int row = 1; row <= TEXT_ROWS; ++row) {
-        std::string line;
+        std::string& line = lines.emplace_back();
         for (int column = 1; column <= TEXT_COLUMNS; ++column) {
             const uint8_t ch = at(row, column);
             const bool leader = ch == '.' && (at(row, column - 1) == '.' || at(row, column + 1) == '.');
@@ -115,18 +119,40 @@ std::string screen_text() {
             }
         }
         while (!line.empty() && (line.back() == ' ' || line.back() == '.')) line.pop_back();
-        if (!line.empty()) text += line + "\n";
     }
-    return text;
+    return lines;
 }
+
+std::vector<std::string> lines_told;  // the screen's rows as the page last heard them
 
 // A screen waiting for a key tells the page what it says, once each time that changes.
 void tell_screen_text() {
     static std::string told;
-    std::string text = screen_text();
+    lines_told = screen_lines();
+    std::string text;
+    for (const std::string& line : lines_told)
+        if (!line.empty()) text += line + "\n";
     if (text == told) return;
     told = std::move(text);
     web_screen_text(told.c_str());
+}
+
+// While a name is typed, only the rows the typing changed are told (the prompt with the name as
+// it stands, or a code's field), without the blanks still to fill.
+void tell_typed_text() {
+    std::vector<std::string> lines = screen_lines();
+    if (lines == lines_told) return;
+    std::string changed;
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        if (row < lines_told.size() && lines[row] == lines_told[row]) continue;
+        std::string line = lines[row];
+        while (!line.empty() && (line.back() == '_' || line.back() == ' ')) line.pop_back();
+        if (line.empty()) continue;
+        if (!changed.empty()) changed += '\n';
+        changed += line;
+    }
+    lines_told = std::move(lines);
+    web_typed_text(changed.c_str());
 }
 
 void set_held(const char* code, bool down) {
@@ -191,7 +217,7 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     return false;
 }
 
-// The page draws from the framebuffer itself at its next animation frame, if anything changed.
+// The page draws from the framebuffer itself once the game waits, if anything changed.
 void note_drawing() {
     if (screen_take_dirty()) web_request_frame(screen_pixels(), screen_dirty_cells());
 }
@@ -258,9 +284,13 @@ void backend_change_screen(int, bool) {}
 std::string backend_read_key() {
     service();
     if (screen_open && key_queue_game_is_waiting()) web_between_games(!journal_recording() && !journal_playing_back());
-    // Name entry says its screen as it begins; what is typed the field itself says.
-    if (screen_open && key_queue_game_is_waiting() && (set_screen_mode(text_entry ? "name" : "menu") || !text_entry))
-        tell_screen_text();
+    // Name entry says its screen as it begins, then what the typing changes.
+    if (screen_open && key_queue_game_is_waiting()) {
+        if (set_screen_mode(text_entry ? "name" : "menu") || !text_entry)
+            tell_screen_text();
+        else
+            tell_typed_text();
+    }
     // The game waits for a key: give the browser its turn instead of spinning.
     if (screen_open && key_queue_game_is_waiting()) wait_events(WAIT_CAP_MS);
     return key_queue_take();
