@@ -18,6 +18,7 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     // Sends the signal and waits for the exit status (as waitpid gives it).
     int stop(int signal_number);
     // What the server wrote to stderr so far.
