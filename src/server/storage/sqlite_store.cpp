@@ -392,6 +392,8 @@ public:
         return any.step();
     }
 
+    void watch_boards(std::function<void(const std::string&)>) override {}
+
 private:
     sqlite3* db_;
     std::mutex mutex_;
