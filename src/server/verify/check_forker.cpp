@@ -26,6 +26,23 @@ struct SpawnRequest {
     int64_t memory_bytes;
 };
 
+// A request as it goes over the socket: the fixed part, and room for its three descriptors.
+struct RequestMessage {
+    SpawnRequest request{};
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+    iovec data{&request, sizeof request};
+    msghdr message{};
+
+    RequestMessage() {
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+    }
+    RequestMessage(const RequestMessage&) = delete;
+    RequestMessage& operator=(const RequestMessage&) = delete;
+};
+
 struct SpawnAnswer {
     int32_t started;
     int32_t status;
@@ -47,13 +64,8 @@ void answer(int exit_fd, const SpawnAnswer& what) {
 
 // Takes one request and its three descriptors; false once the server has gone.
 bool take_request(int socket, SpawnRequest& request, int fds[3], int& count) {
-    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))];
-    iovec data{&request, sizeof request};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+    RequestMessage in;
+    msghdr& message = in.message;
     const ssize_t got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
     if (got < 0) return errno == EINTR || errno == EAGAIN;
     if (got == 0) return false;
@@ -70,6 +82,7 @@ bool take_request(int socket, SpawnRequest& request, int fds[3], int& count) {
                 ::close(fd);
         }
     }
+    request = in.request;
     if (got != static_cast<ssize_t>(sizeof request) && count > 0) {
         for (int i = 0; i < count; ++i) ::close(fds[i]);
         count = 0;
@@ -194,15 +207,10 @@ int forker_spawn(int input, int output, const CheckLimits& limits) {
     if (forker_socket < 0) return -1;
     int exit_ends[2];
     if (::pipe2(exit_ends, O_CLOEXEC) != 0) return -1;
-    SpawnRequest request{limits.cpu_seconds, limits.wall_seconds, static_cast<int64_t>(limits.memory_bytes)};
+    RequestMessage out;
+    out.request = {limits.cpu_seconds, limits.wall_seconds, static_cast<int64_t>(limits.memory_bytes)};
     const int fds[3] = {input, output, exit_ends[1]};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
-    iovec data{&request, sizeof request};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+    msghdr& message = out.message;
     cmsghdr* header = CMSG_FIRSTHDR(&message);
     header->cmsg_level = SOL_SOCKET;
     header->cmsg_type = SCM_RIGHTS;
@@ -212,7 +220,7 @@ int forker_spawn(int input, int output, const CheckLimits& limits) {
     while ((sent = ::sendmsg(forker_socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
     }
     ::close(exit_ends[1]);
-    if (sent != static_cast<ssize_t>(sizeof request)) {
+    if (sent != static_cast<ssize_t>(sizeof out.request)) {
         ::close(exit_ends[0]);
         return -1;
     }
