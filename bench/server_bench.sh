@@ -223,13 +223,16 @@ db.executemany("INSERT INTO runs (ticket_id, player_id, date, ranked, score, lev
                ((f"seed{i}", date, random.randint(0, 40000), random.randint(1, 12), random.uniform(10, 900)) for i in range(count)))
 db.execute("INSERT INTO day_scores SELECT date, score, COUNT(*) FROM runs WHERE date = ? AND ranked = 1 AND hidden = 0"
            " GROUP BY date, score", (date,))
+db.execute("INSERT INTO day_score_blocks SELECT date, score / 256, SUM(runs) FROM day_scores WHERE date = ?"
+           " GROUP BY date, score / 256", (date,))
 db.commit()
 # The rank of a middling run, counted as before (every better run) and from the day's counts.
 better = ("SELECT COUNT(*) FROM runs WHERE date = ? AND ranked = 1 AND hidden = 0 AND (score > ? OR (score = ? AND"
           " (level > ? OR (level = ? AND (played_seconds < ? OR (played_seconds = ? AND id < ?))))))")
-counted = ("SELECT (SELECT COALESCE(SUM(runs), 0) FROM day_scores WHERE date = ? AND score > ?) + (SELECT COUNT(*)"
-           " FROM runs WHERE date = ? AND ranked = 1 AND hidden = 0 AND score = ? AND (level > ? OR (level = ? AND"
-           " (played_seconds < ? OR (played_seconds = ? AND id < ?)))))")
+counted = ("SELECT (SELECT COALESCE(SUM(runs), 0) FROM day_score_blocks WHERE date = ?1 AND block > ?2 / 256)"
+           " + (SELECT COALESCE(SUM(runs), 0) FROM day_scores WHERE date = ?1 AND score > ?2 AND score < (?2 / 256 + 1) * 256)"
+           " + (SELECT COUNT(*) FROM runs WHERE date = ?1 AND ranked = 1 AND hidden = 0 AND score = ?2 AND (level > ?3 OR"
+           " (level = ?3 AND (played_seconds < ?4 OR (played_seconds = ?4 AND id < ?5)))))")
 import time
 def timed(sql, args):
     begun = time.perf_counter()
@@ -238,7 +241,7 @@ def timed(sql, args):
     return (time.perf_counter() - begun) / 20 * 1000
 s, l, t = 20000, 6, 450.0
 old = timed(better, (date, s, s, l, l, t, t, 1 << 40))
-new = timed(counted, (date, s, date, s, l, l, t, t, 1 << 40))
+new = timed(counted, (date, s, l, t, 1 << 40))
 print(f"SQLite, a middling run's rank among {count} runs: {old:.2f} ms counting every better run, {new:.2f} ms from the day's counts")
 PY
 ranked_uploads SQLite
@@ -266,12 +269,14 @@ INSERT INTO runs (ticket_id, player_id, date, ranked, score, level, played_secon
            10 + random() * 890, 0, '\x00'::bytea FROM generate_series(1, $MILLION) g;
 INSERT INTO day_scores SELECT date, score, COUNT(*) FROM runs WHERE date = '$today' AND ranked AND NOT hidden
     GROUP BY date, score;
+INSERT INTO day_score_blocks SELECT date, score / 256, SUM(runs) FROM day_scores WHERE date = '$today'
+    GROUP BY date, score / 256;
 ANALYZE;
 SQL
     pg_time() { psql -tA "$URL" -c '\timing on' -c "$1" -c "$1" | sed -n 's/^Time: \([0-9.]*\) ms.*/\1/p' | tail -1; }
     tie="level > 6 OR (level = 6 AND played_seconds < 450)"
     old=$(pg_time "SELECT COUNT(*) FROM runs WHERE date = '$today' AND ranked AND NOT hidden AND (score > 20000 OR (score = 20000 AND ($tie)))")
-    new=$(pg_time "SELECT (SELECT COALESCE(SUM(runs), 0) FROM day_scores WHERE date = '$today' AND score > 20000) + (SELECT COUNT(*) FROM runs WHERE date = '$today' AND ranked AND NOT hidden AND score = 20000 AND ($tie))")
+    new=$(pg_time "SELECT (SELECT COALESCE(SUM(runs), 0) FROM day_score_blocks WHERE date = '$today' AND block > 20000 / 256) + (SELECT COALESCE(SUM(runs), 0) FROM day_scores WHERE date = '$today' AND score > 20000 AND score < (20000 / 256 + 1) * 256) + (SELECT COUNT(*) FROM runs WHERE date = '$today' AND ranked AND NOT hidden AND score = 20000 AND ($tie))")
     echo "PostgreSQL, a middling run's rank among $MILLION runs: $old ms counting every better run, $new ms from the day's counts"
     ranked_uploads PostgreSQL --database "$URL"
 fi

@@ -50,6 +50,11 @@ const char* const MIGRATIONS[] = {
     " PRIMARY KEY (date, score));"
     "INSERT INTO day_scores SELECT date, score, COUNT(*) FROM runs WHERE ranked AND NOT hidden"
     " GROUP BY date, score;",
+    // The same counts by blocks of SCORE_BLOCK scores: summing every score above cost milliseconds
+    // with a million runs in a day.
+    "CREATE TABLE day_score_blocks (date TEXT NOT NULL, block BIGINT NOT NULL, runs BIGINT NOT NULL,"
+    " PRIMARY KEY (date, block));"
+    "INSERT INTO day_score_blocks SELECT date, score / 256, SUM(runs) FROM day_scores GROUP BY date, score / 256;",
 };
 
 // An idle connection has nothing to read: when its socket is readable, the database has closed it
@@ -259,14 +264,21 @@ public:
                 keep = false;
                 return RunStored::ticket_used;
             }
-            // The count's row is locked until the commit, and taken before the run gets its id: uploads
-            // of the same score are kept one after another in id order, each seeing those before it.
-            // Uploads of other scores do not wait; two of them at once may each be ranked without the other.
-            if (run.ranked)
+            // The count's rows are locked until the commit, the score's and then its block's, and taken
+            // before the run gets its id: uploads of the same score are kept one after another in id
+            // order, each seeing those before it. Uploads of other blocks do not wait; two of them at
+            // once may each be ranked without the other.
+            const int64_t block = run.score / SCORE_BLOCK;
+            if (run.ranked) {
                 work.exec_params(
                     "INSERT INTO day_scores (date, score, runs) VALUES ($1, $2, 1)"
                     " ON CONFLICT (date, score) DO UPDATE SET runs = day_scores.runs + 1",
                     run.date, int64_t{run.score});
+                work.exec_params(
+                    "INSERT INTO day_score_blocks (date, block, runs) VALUES ($1, $2, 1)"
+                    " ON CONFLICT (date, block) DO UPDATE SET runs = day_score_blocks.runs + 1",
+                    run.date, block);
+            }
             const pqxx::binarystring bytes(run.recording.data(), run.recording.size());
             try {
                 run_id = work.exec_params1(
@@ -285,12 +297,13 @@ public:
             rank = 0;
             if (run.ranked) {
                 rank = work.exec_params1(
-                               "SELECT (SELECT COALESCE(SUM(runs), 0) FROM day_scores WHERE date = $1 AND score > $2) +"
-                               " (SELECT COUNT(*) FROM runs WHERE date = $1 AND ranked AND NOT hidden AND score = $2"
-                               " AND (level > $3 OR (level = $3 AND (played_seconds < $4 OR (played_seconds = $4 AND"
-                               " id < $5)))))",
+                               "SELECT (SELECT COALESCE(SUM(runs), 0) FROM day_score_blocks WHERE date = $1 AND"
+                               " block > $6) + (SELECT COALESCE(SUM(runs), 0) FROM day_scores WHERE date = $1 AND"
+                               " score > $2 AND score < $7) + (SELECT COUNT(*) FROM runs WHERE date = $1 AND ranked"
+                               " AND NOT hidden AND score = $2 AND (level > $3 OR (level = $3 AND (played_seconds <"
+                               " $4 OR (played_seconds = $4 AND id < $5)))))",
                                run.date, int64_t{run.score}, static_cast<int64_t>(run.level), run.played_seconds,
-                               run_id)[0]
+                               run_id, block, (block + 1) * SCORE_BLOCK)[0]
                            .as<int64_t>() +
                        1;
                 notify_board(work, run.date);
@@ -398,6 +411,8 @@ public:
             if (was[0][2].as<bool>() && !was[0][3].as<bool>()) {
                 work.exec_params("UPDATE day_scores SET runs = runs - 1 WHERE date = $1 AND score = $2",
                                  was[0][0].as<std::string>(), was[0][1].as<int64_t>());
+                work.exec_params("UPDATE day_score_blocks SET runs = runs - 1 WHERE date = $1 AND block = $2",
+                                 was[0][0].as<std::string>(), was[0][1].as<int64_t>() / SCORE_BLOCK);
                 notify_board(work, was[0][0].as<std::string>());
             }
             return true;

@@ -49,6 +49,11 @@ const char* const MIGRATIONS[] = {
     " PRIMARY KEY (date, score)) WITHOUT ROWID;"
     "INSERT INTO day_scores SELECT date, score, COUNT(*) FROM runs WHERE ranked = 1 AND hidden = 0"
     " GROUP BY date, score;",
+    // The same counts by blocks of SCORE_BLOCK scores: summing every score above cost a millisecond
+    // and more with a million runs in a day, under the one writer.
+    "CREATE TABLE day_score_blocks (date TEXT NOT NULL, block INTEGER NOT NULL, runs INTEGER NOT NULL,"
+    " PRIMARY KEY (date, block)) WITHOUT ROWID;"
+    "INSERT INTO day_score_blocks SELECT date, score / 256, SUM(runs) FROM day_scores GROUP BY date, score / 256;",
 };
 
 class Statement {
@@ -265,13 +270,26 @@ public:
             run_id = sqlite3_last_insert_rowid(db_);
             rank = 0;
             if (run.ranked) {
+                const int64_t block = run.score / SCORE_BLOCK;
                 Statement count(db_,
                                 "INSERT INTO day_scores (date, score, runs) VALUES (?, ?, 1)"
                                 " ON CONFLICT (date, score) DO UPDATE SET runs = runs + 1");
                 count.bind(1, run.date).bind(2, int64_t{run.score}).step();
-                // The runs of higher scores from the day's counts, then the few of the same score ahead.
-                Statement above(db_, "SELECT COALESCE(SUM(runs), 0) FROM day_scores WHERE date = ? AND score > ?");
-                above.bind(1, run.date).bind(2, int64_t{run.score}).step();
+                Statement block_count(db_,
+                                      "INSERT INTO day_score_blocks (date, block, runs) VALUES (?, ?, 1)"
+                                      " ON CONFLICT (date, block) DO UPDATE SET runs = runs + 1");
+                block_count.bind(1, run.date).bind(2, block).step();
+                // The runs of higher blocks and higher scores of its own block from the day's counts,
+                // then the few of the same score ahead.
+                Statement above(db_,
+                                "SELECT (SELECT COALESCE(SUM(runs), 0) FROM day_score_blocks WHERE date = ?1 AND"
+                                " block > ?2) + (SELECT COALESCE(SUM(runs), 0) FROM day_scores WHERE date = ?1 AND"
+                                " score > ?3 AND score < ?4)");
+                above.bind(1, run.date)
+                    .bind(2, block)
+                    .bind(3, int64_t{run.score})
+                    .bind(4, (block + 1) * SCORE_BLOCK)
+                    .step();
                 Statement tied(
                     db_,
                     "SELECT COUNT(*) FROM runs WHERE date = ? AND ranked = 1 AND hidden = 0 AND score = ?"
@@ -395,6 +413,8 @@ public:
             if (find.integer(2) != 0 && find.integer(3) == 0) {
                 Statement count(db_, "UPDATE day_scores SET runs = runs - 1 WHERE date = ? AND score = ?");
                 count.bind(1, find.text(0)).bind(2, find.integer(1)).step();
+                Statement block(db_, "UPDATE day_score_blocks SET runs = runs - 1 WHERE date = ? AND block = ?");
+                block.bind(1, find.text(0)).bind(2, find.integer(1) / SCORE_BLOCK).step();
             }
             return true;
         });

@@ -62,6 +62,10 @@ struct PlayerRun {
 
 enum class RunStored { stored, ticket_used, recording_known };
 
+// Scores a block of the day's counts holds (`day_score_blocks`, the migrations say 256 too): a
+// rank sums the blocks above and the scores above in its own block, a few hundred rows at most.
+constexpr int64_t SCORE_BLOCK = 256;
+
 class Store {
 public:
     virtual ~Store() = default;
