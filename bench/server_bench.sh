@@ -116,9 +116,15 @@ awk -v n="$CHECKS" -v b="$begin" -v e="$end" -v p="$played" 'BEGIN {
 # Uploads one after another with one replay at a time: verified runs a second on one core.
 UPLOADS=${KELVARAN_BENCH_UPLOADS:-40}
 tickets "$PORT" "$UPLOADS" >"$WORK/tickets"
+# The replays' CPU as the server runs them: its children are forked by one process beside it.
+forker=$(pgrep -P "$PID" | head -1)
+replay_ticks() { awk '{ print $16 + $17 }' "/proc/$forker/stat"; }
+ticks_before=$(replay_ticks)
 while read -r token ticket run; do upload "$PORT" "$token" "$ticket" "$run"; done <"$WORK/tickets" >"$WORK/uploads"
-awk '$1 == 201 { n++; t += $2 } END {
+ticks_after=$(replay_ticks)
+awk -v ticks=$((ticks_after - ticks_before)) -v hz="$(getconf CLK_TCK)" '$1 == 201 { n++; t += $2 } END {
     printf "uploads one at a time: %d of %d verified, %.1f ms each, %.1f verified runs/s on one core\n", n, NR, t / n * 1000, n / t
+    printf "the forked replays: %.1f ms of CPU each\n", ticks / hz / NR * 1000
 }' "$WORK/uploads"
 
 # Board reads: the JSON and the HTML of a board of 100, cached between uploads.
