@@ -39,6 +39,11 @@ new_ticket() { # port; prints "TOKEN TICKET RECORDING": a new player's first tic
     "$RECORD" "$(json '["seed"]' <<<"$answer")" "$(json '["nonce"]' <<<"$answer")" "$WORK/$ticket.krec"
     echo "$token $ticket $WORK/$ticket.krec"
 }
+export -f c json new_ticket
+export RECORD WORK
+tickets() { # port count; prints that many new_ticket lines, made eight at a time
+    seq "$2" | xargs -P 8 -I{} bash -c 'new_ticket "$0"' "$1"
+}
 upload() { # port token ticket recording; prints "STATUS SECONDS"
     curl -s --noproxy '*' -o /dev/null -w '%{http_code} %{time_total}\n' -XPOST -H "Authorization: Bearer $2" \
         -H 'Content-Type: application/octet-stream' --data-binary @"$4" "http://127.0.0.1:$1/api/runs?ticket=$3"
@@ -91,7 +96,8 @@ if [ -n "$largest" ]; then cp "$largest" "$WORK/web/page.js"; else
 fi
 
 mkdir -p "$WORK/one"
-start_server "$WORK/one/data" --checks 1 --web "$WORK/web"
+# 512 connections from one address: more than the per-address cap lets in by default.
+start_server "$WORK/one/data" --checks 1 --web "$WORK/web" --connections-per-address 1024
 read -r _ _ first <<<"$(new_ticket "$PORT")"
 cp "$first" "$WORK/run.krec"
 echo "recording: $(stat -c %s "$WORK/run.krec") bytes"
@@ -109,10 +115,16 @@ awk -v n="$CHECKS" -v b="$begin" -v e="$end" -v p="$played" 'BEGIN {
 
 # Uploads one after another with one replay at a time: verified runs a second on one core.
 UPLOADS=${KELVARAN_BENCH_UPLOADS:-40}
-for _ in $(seq "$UPLOADS"); do new_ticket "$PORT"; done >"$WORK/tickets"
+tickets "$PORT" "$UPLOADS" >"$WORK/tickets"
+# The replays' CPU as the server runs them: its children are forked by one process beside it.
+forker=$(pgrep -P "$PID" | head -1)
+replay_ticks() { awk '{ print $16 + $17 }' "/proc/$forker/stat"; }
+ticks_before=$(replay_ticks)
 while read -r token ticket run; do upload "$PORT" "$token" "$ticket" "$run"; done <"$WORK/tickets" >"$WORK/uploads"
-awk '$1 == 201 { n++; t += $2 } END {
+ticks_after=$(replay_ticks)
+awk -v ticks=$((ticks_after - ticks_before)) -v hz="$(getconf CLK_TCK)" '$1 == 201 { n++; t += $2 } END {
     printf "uploads one at a time: %d of %d verified, %.1f ms each, %.1f verified runs/s on one core\n", n, NR, t / n * 1000, n / t
+    printf "the forked replays: %.1f ms of CPU each\n", ticks / hz / NR * 1000
 }' "$WORK/uploads"
 
 # Board reads: the JSON and the HTML of a board of 100, cached between uploads.
@@ -130,6 +142,7 @@ echo "kelvaran-server page file, 64 connections: $(wrk_figures 64 "http://127.0.
 echo "kelvaran-server page file, 64 connections, a browser's Accept-Encoding: $(wrk_figures 64 "http://127.0.0.1:$PORT/page.js" "${BROWSER[@]}")"
 echo "kelvaran-server memory after 512 connections: $(sed -n 's/^VmHWM: *//p' "/proc/$PID/status") peak, $(sed -n 's/^VmRSS: *//p' "/proc/$PID/status") now"
 # What the game's board screen asks: the top ten and one ranked player's place and days, not cached.
+read -r placed _ _ <"$WORK/tickets"
 places=$(c -H "Authorization: Bearer $placed" "http://127.0.0.1:$PORT/api/places")
 echo "places JSON: ${#places} bytes, the player $(json '["me"]["rank"]' <<<"$places") of $(json '["of"]' <<<"$places")"
 echo "kelvaran-server /api/places with a token: $(wrk_figures 64 "http://127.0.0.1:$PORT/api/places" -H "Authorization: Bearer $placed")"
@@ -169,10 +182,9 @@ kill "$NGINX"
 kill "$PID"
 wait "$PID" 2>/dev/null || true
 start_server "$WORK/one/data" --checks "$(nproc)"
-for _ in $(seq "$UPLOADS"); do new_ticket "$PORT"; done >"$WORK/tickets"
-export -f upload
+tickets "$PORT" "$UPLOADS" >"$WORK/tickets"
 begin=$(date +%s.%N)
-xargs -P 16 -L 1 bash -c 'upload "$0" "$1" "$2" "$3"' "$PORT" <"$WORK/tickets" >"$WORK/uploads"
+python3 "$here/bench/upload_crowd.py" "$PORT" 16 "$WORK/tickets" >"$WORK/uploads"
 end=$(date +%s.%N)
 awk -v b="$begin" -v e="$end" -v cores="$(nproc)" '$1 == 201 { n++ } END {
     printf "uploads from 16 clients, %d replays at once: %d of %d verified, %.1f verified runs/s\n", cores, n, NR, n / (e - b)
@@ -180,15 +192,15 @@ awk -v b="$begin" -v e="$end" -v cores="$(nproc)" '$1 == 201 { n++ } END {
 
 # Ranked uploads with a million runs already in the day: the rank must not cost a count of them.
 MILLION=${KELVARAN_BENCH_DAY_RUNS:-1000000}
-RANKED=${KELVARAN_BENCH_RANKED:-300}
+RANKED=${KELVARAN_BENCH_RANKED:-1000}
 ranked_uploads() { # label, then the server's store options
     local label=$1
     shift
     start_server "$WORK/million/data" --checks "$(nproc)" "$@"
-    for _ in $(seq "$RANKED"); do new_ticket "$PORT"; done >"$WORK/tickets"
+    tickets "$PORT" "$RANKED" >"$WORK/tickets"
     local begin end
     begin=$(date +%s.%N)
-    xargs -P 32 -L 1 bash -c 'upload "$0" "$1" "$2" "$3"' "$PORT" <"$WORK/tickets" >"$WORK/uploads"
+    python3 "$here/bench/upload_crowd.py" "$PORT" 32 "$WORK/tickets" >"$WORK/uploads"
     end=$(date +%s.%N)
     awk -v b="$begin" -v e="$end" -v label="$label" -v m="$MILLION" '$1 == 201 { n++ } END {
         printf "ranked uploads, %s, %d runs in the day: %d of %d ranked, %.1f ranked uploads/s\n", label, m, n, NR, n / (e - b)
@@ -217,13 +229,16 @@ db.executemany("INSERT INTO runs (ticket_id, player_id, date, ranked, score, lev
                ((f"seed{i}", date, random.randint(0, 40000), random.randint(1, 12), random.uniform(10, 900)) for i in range(count)))
 db.execute("INSERT INTO day_scores SELECT date, score, COUNT(*) FROM runs WHERE date = ? AND ranked = 1 AND hidden = 0"
            " GROUP BY date, score", (date,))
+db.execute("INSERT INTO day_score_blocks SELECT date, score / 256, SUM(runs) FROM day_scores WHERE date = ?"
+           " GROUP BY date, score / 256", (date,))
 db.commit()
 # The rank of a middling run, counted as before (every better run) and from the day's counts.
 better = ("SELECT COUNT(*) FROM runs WHERE date = ? AND ranked = 1 AND hidden = 0 AND (score > ? OR (score = ? AND"
           " (level > ? OR (level = ? AND (played_seconds < ? OR (played_seconds = ? AND id < ?))))))")
-counted = ("SELECT (SELECT COALESCE(SUM(runs), 0) FROM day_scores WHERE date = ? AND score > ?) + (SELECT COUNT(*)"
-           " FROM runs WHERE date = ? AND ranked = 1 AND hidden = 0 AND score = ? AND (level > ? OR (level = ? AND"
-           " (played_seconds < ? OR (played_seconds = ? AND id < ?)))))")
+counted = ("SELECT (SELECT COALESCE(SUM(runs), 0) FROM day_score_blocks WHERE date = ?1 AND block > ?2 / 256)"
+           " + (SELECT COALESCE(SUM(runs), 0) FROM day_scores WHERE date = ?1 AND score > ?2 AND score < (?2 / 256 + 1) * 256)"
+           " + (SELECT COUNT(*) FROM runs WHERE date = ?1 AND ranked = 1 AND hidden = 0 AND score = ?2 AND (level > ?3 OR"
+           " (level = ?3 AND (played_seconds < ?4 OR (played_seconds = ?4 AND id < ?5)))))")
 import time
 def timed(sql, args):
     begun = time.perf_counter()
@@ -232,7 +247,7 @@ def timed(sql, args):
     return (time.perf_counter() - begun) / 20 * 1000
 s, l, t = 20000, 6, 450.0
 old = timed(better, (date, s, s, l, l, t, t, 1 << 40))
-new = timed(counted, (date, s, date, s, l, l, t, t, 1 << 40))
+new = timed(counted, (date, s, l, t, 1 << 40))
 print(f"SQLite, a middling run's rank among {count} runs: {old:.2f} ms counting every better run, {new:.2f} ms from the day's counts")
 PY
 ranked_uploads SQLite
@@ -260,12 +275,14 @@ INSERT INTO runs (ticket_id, player_id, date, ranked, score, level, played_secon
            10 + random() * 890, 0, '\x00'::bytea FROM generate_series(1, $MILLION) g;
 INSERT INTO day_scores SELECT date, score, COUNT(*) FROM runs WHERE date = '$today' AND ranked AND NOT hidden
     GROUP BY date, score;
+INSERT INTO day_score_blocks SELECT date, score / 256, SUM(runs) FROM day_scores WHERE date = '$today'
+    GROUP BY date, score / 256;
 ANALYZE;
 SQL
     pg_time() { psql -tA "$URL" -c '\timing on' -c "$1" -c "$1" | sed -n 's/^Time: \([0-9.]*\) ms.*/\1/p' | tail -1; }
     tie="level > 6 OR (level = 6 AND played_seconds < 450)"
     old=$(pg_time "SELECT COUNT(*) FROM runs WHERE date = '$today' AND ranked AND NOT hidden AND (score > 20000 OR (score = 20000 AND ($tie)))")
-    new=$(pg_time "SELECT (SELECT COALESCE(SUM(runs), 0) FROM day_scores WHERE date = '$today' AND score > 20000) + (SELECT COUNT(*) FROM runs WHERE date = '$today' AND ranked AND NOT hidden AND score = 20000 AND ($tie))")
+    new=$(pg_time "SELECT (SELECT COALESCE(SUM(runs), 0) FROM day_score_blocks WHERE date = '$today' AND block > 20000 / 256) + (SELECT COALESCE(SUM(runs), 0) FROM day_scores WHERE date = '$today' AND score > 20000 AND score < (20000 / 256 + 1) * 256) + (SELECT COUNT(*) FROM runs WHERE date = '$today' AND ranked AND NOT hidden AND score = 20000 AND ($tie))")
     echo "PostgreSQL, a middling run's rank among $MILLION runs: $old ms counting every better run, $new ms from the day's counts"
     ranked_uploads PostgreSQL --database "$URL"
 fi
@@ -301,25 +318,20 @@ CONF
     pids+=("$LB")
     sleep 0.5
     THREE=${KELVARAN_BENCH_THREE:-300}
-    for _ in $(seq "$THREE"); do new_ticket "$lport"; done >"$WORK/tickets3"
-    upload_id() { # port token ticket recording; prints "STATUS TICKET"
-        echo "$(curl -s --noproxy '*' -o /dev/null -w '%{http_code}' -XPOST -H "Authorization: Bearer $2" \
-            -H 'Content-Type: application/octet-stream' --data-binary @"$4" "http://127.0.0.1:$1/api/runs?ticket=$3") $3"
-    }
-    export -f upload_id
-    xargs -P 32 -L 1 bash -c 'upload_id "$0" "$1" "$2" "$3"' "$lport" <"$WORK/tickets3" >"$WORK/uploads3" &
+    tickets "$lport" "$THREE" >"$WORK/tickets3"
+    python3 "$here/bench/upload_crowd.py" "$lport" 32 "$WORK/tickets3" >"$WORK/uploads3" &
     load=$!
     sleep 0.5
     kill -9 "${PIDS3[1]}"
     wait "$load" || true
     answered=$(awk '$1 == 201' "$WORK/uploads3" | wc -l)
-    kept=$(awk '$1 == 201 { printf "%s\x27%s\x27", (n++ ? "," : ""), $2 }' "$WORK/uploads3")
+    kept=$(awk '$1 == 201 { printf "%s\x27%s\x27", (n++ ? "," : ""), $3 }' "$WORK/uploads3")
     found=$(psql -tA "$URL3" -c "SELECT COUNT(*) FROM runs WHERE ticket_id IN (${kept:-''})")
     echo "three servers behind nginx, one killed 0.5 s into $THREE uploads: $answered answered 201 ($(awk '$1 != 201' "$WORK/uploads3" | wc -l) not), $found of them kept"
     # Every answered ticket again, straight to each server still running: each must say it is used.
     refused=0 tried=0
     while read -r token ticket run; do
-        grep -q "^201 $ticket\$" "$WORK/uploads3" || continue
+        grep -q "^201 [0-9.]* $ticket\$" "$WORK/uploads3" || continue
         for port in "${PORTS[0]}" "${PORTS[2]}"; do
             tried=$((tried + 1))
             [ "$(upload "$port" "$token" "$ticket" "$run" | cut -d' ' -f1)" = 409 ] && refused=$((refused + 1))

@@ -48,7 +48,7 @@ const std::map<std::string, std::set<std::string>> ROOM_MAY_INCLUDE = {
     {"host", {}},
     {"png", {}},
     {"journal", {"host", "common"}},
-    {"null", {"host"}},
+    {"null", {"common", "host"}},
     {"sdl", {"common", "host", "png"}},
     {"net", {"host"}},
     {"web", {"common", "host", "journal", "net"}},

@@ -16,6 +16,7 @@
 #include "server_faults.h"
 #include "server_options.h"
 #include "storage/store.h"
+#include "verify/check_forker.h"
 #include "verify/replay_check.h"
 
 namespace {
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
     if (!options.test_fault.empty() && !set_server_fault(options.test_fault, options))
         return fail("--test-fault takes checker, checker-timeout or store, and only in a test build of the server");
     ::umask(077);
+    // Before any thread, store or secret exists: every replay child is forked from that copy.
+    if (!options.hide_run && !options.new_secret && !start_check_forker())
+        std::fprintf(stderr, "kelvaran-server: no process to fork the replays from: each check starts the program\n");
     const std::string data = options.data_folder.empty() ? default_data_folder() : options.data_folder;
     if (!make_folder(data, error)) return fail(error);
     auto store = open_store(options.database_url, data, error);

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <pqxx/pqxx>
 #include <thread>
 
@@ -254,6 +256,72 @@ TEST_P(ServerTest, ALostOrReadableSecretAndADamagedStoreStopTheStart) {
     start();
     reader.port = server->port();
     EXPECT_NE(reader.get("/api/board?date=2020-02-29").body["seed"], past["seed"]);
+}
+
+// A board another server on the same PostgreSQL has cached forgets itself as soon as a run is kept
+// on it or hidden, without waiting out its cached copy's second. Each change is tried against a
+// server that has just cached the board; a machine too slow to make the change within most of that
+// second cannot tell, and the change is tried again.
+TEST_P(ServerTest, AnotherServersUploadOrHideReachesACachedBoardAtOnce) {
+    if (database_url.empty()) GTEST_SKIP() << "PostgreSQL only: servers on one SQLite file wait out the second";
+    using Clock = std::chrono::steady_clock;
+    constexpr auto CACHE_AGE = std::chrono::milliseconds(1000), ROOM = std::chrono::milliseconds(800);
+    const std::vector<std::string> options = {"--rate", "0", "--time-slack", "86400", "--players-per-address", "0"};
+    start(options);
+    // True when the change showed before the cached copy ran out, false when it did not, nothing
+    // when the change took too long to tell.
+    const auto shown_before_expiry = [&](const std::function<void()>& change) -> std::optional<bool> {
+        ServerProcess reader_server(data / "state", with_store(options));
+        ApiClient reader{reader_server.port(), ""};
+        const auto cached = Clock::now();
+        const nlohmann::json before = reader.get("/api/board").body["entries"];
+        change();
+        if (Clock::now() - cached > ROOM) return std::nullopt;
+        while (Clock::now() - cached < CACHE_AGE - std::chrono::milliseconds(50)) {
+            if (reader.get("/api/board").body["entries"] != before) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    const auto tell = [&](const char* what, const std::function<void()>& prepare, const std::function<void()>& change) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            prepare();
+            if (const auto shown = shown_before_expiry(change)) {
+                EXPECT_TRUE(*shown) << what << " showed only once the cached board ran out";
+                return;
+            }
+        }
+        ADD_FAILURE() << what << " never took under " << ROOM.count() << " ms on this machine";
+    };
+    ApiClient ann{0, ""};
+    Reply ticket;
+    int round = 0;
+    tell(
+        "an upload",
+        [&] {
+            ann = player("Ann" + std::to_string(++round));
+            ticket = ann.ticket();
+            walked_game(ticket);
+        },
+        [&] {
+            const Reply up = ann.upload(ticket.body["ticket"], walked_game(ticket));
+            ASSERT_EQ(up.status, 201) << up.text;
+        });
+    int64_t run = 0;
+    tell(
+        "a --hide",
+        [&] {
+            ApiClient bob = player("Bob" + std::to_string(++round));
+            const Reply bobs = bob.ticket();
+            run = bob.upload(bobs.body["ticket"], walked_game(bobs)).body["run"].get<int64_t>();
+        },
+        [&] {
+            std::string output;
+            ASSERT_EQ(run_server_command(
+                          with_store({"--data", (data / "state").string(), "--hide", std::to_string(run)}), output),
+                      0)
+                << output;
+        });
 }
 
 // A database restart closes every pooled connection: the pool finds them closed before it hands

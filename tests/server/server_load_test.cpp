@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "run_recorder.h"
@@ -110,7 +113,38 @@ TEST_P(ServerTest, SixtyFourPlayersUploadingAtOnceAreAllRankedAndSurviveAKill) {
     EXPECT_EQ(probe.get("/api/board").body, board.body);
 }
 
-// kill -9 while uploads are answered: every run answered 201 is there after the restart.
+// A process's state letter and parent from /proc; false once it is gone.
+bool process_status(pid_t pid, char& state, pid_t& parent) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line) || line.rfind(')') == std::string::npos) return false;
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    return static_cast<bool>(rest >> state >> parent);
+}
+
+// Every process below `root` that is still alive (a zombie is not).
+std::set<pid_t> live_descendants(pid_t root) {
+    std::map<pid_t, pid_t> parents;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        char state;
+        pid_t parent;
+        const pid_t pid = std::stoi(name);
+        if (process_status(pid, state, parent) && state != 'Z') parents[pid] = parent;
+    }
+    std::set<pid_t> found{root};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [pid, parent] : parents)
+            if (found.count(parent) && found.insert(pid).second) grew = true;
+    }
+    found.erase(root);
+    return found;
+}
+
+// kill -9 while uploads are answered: every run answered 201 is there after the restart, and no
+// replay or the process that forks them outlives the server.
 TEST_P(ServerTest, EveryAnsweredUploadIsKeptWhenTheServerIsKilledMidLoad) {
     start(load_options("2"));
     const auto all = entrants(server->port(), false);
@@ -120,8 +154,21 @@ TEST_P(ServerTest, EveryAnsweredUploadIsKeptWhenTheServerIsKilledMidLoad) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (answered < CLIENTS / 4 && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::set<pid_t> below = live_descendants(server->pid());
+    EXPECT_FALSE(below.empty()) << "the replays' forker runs beside the server";
     server->stop(SIGKILL);
     load.join();
+    const auto given = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::set<pid_t> left = below;
+    while (!left.empty() && std::chrono::steady_clock::now() < given) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::erase_if(left, [](pid_t pid) {
+            char state;
+            pid_t parent;
+            return !process_status(pid, state, parent) || state == 'Z';
+        });
+    }
+    EXPECT_TRUE(left.empty()) << left.size() << " processes outlived the server";
     start(LOAD_OPTIONS);
     ApiClient probe{server->port(), ""};
     const Reply board = probe.get("/api/board");

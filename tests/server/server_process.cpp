@@ -80,7 +80,8 @@ std::string ServerProcess::log() const {
     return text.str();
 }
 
-int run_server_command(const std::vector<std::string>& extra, std::string& output, const char* program) {
+int run_server_command(const std::vector<std::string>& extra, std::string& output, const char* program,
+                       const char* input) {
     std::vector<std::string> args = {program ? program : KELVARAN_SERVER_PATH};
     args.insert(args.end(), extra.begin(), extra.end());
     int out[2];
@@ -91,6 +92,10 @@ int run_server_command(const std::vector<std::string>& extra, std::string& outpu
         ::dup2(out[1], 1);
         ::dup2(out[1], 2);
         ::close(out[0]);
+        if (input) {
+            const int fd = ::open(input, O_RDONLY);
+            if (fd < 0 || ::dup2(fd, 0) < 0) ::_exit(126);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

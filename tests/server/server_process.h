@@ -18,6 +18,7 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     // Sends the signal and waits for the exit status (as waitpid gives it).
     int stop(int signal_number);
     // What the server wrote to stderr so far.
@@ -29,8 +30,10 @@ private:
     std::filesystem::path log_;
 };
 
-// The exit status of `kelvaran-server ARGS...` (the test build, or `program`), its stdout and stderr in `output`.
-int run_server_command(const std::vector<std::string>& args, std::string& output, const char* program = nullptr);
+// The exit status of `kelvaran-server ARGS...` (the test build, or `program`), its stdout and stderr in
+// `output`; its standard input is the file `input` when one is named.
+int run_server_command(const std::vector<std::string>& args, std::string& output, const char* program = nullptr,
+                       const char* input = nullptr);
 
 // Sends the bytes on a fresh connection and returns all that comes back before the server closes
 // it or `wait_seconds` pass.

@@ -1,6 +1,7 @@
 // The budgets every server shares, on the stores themselves: the sum, its limit and its windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <limits>
@@ -66,6 +67,88 @@ TEST_P(StoreTest, ABudgetTakesCostsUpToItsLimitInEachWindow) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.on->charge_budget(c.key, c.cost, c.limit, HOUR, c.now), c.charged) << c.name;
+}
+
+// Uploads kept at the same moment share commits on SQLite: each must still keep or back out alone.
+// A copy of another's recording leaves its own ticket unused, and nothing of the others goes with it.
+TEST_P(StoreTest, RunsKeptAtOnceKeepOrBackOutEachAlone) {
+    constexpr int RUNS = 40, COPIES = 10;
+    const auto store = open();
+    ASSERT_TRUE(store);
+    const std::string date = "2027-01-02";
+    const Player player = store->add_player("hash", "Ann");
+    std::vector<RunRecord> runs(RUNS);
+    for (int i = 0; i < RUNS; ++i) {
+        const std::string ticket = "ticket" + std::to_string(i);
+        store->add_ticket({ticket, player.id, date, 1, true, 0, false, 2});
+        // The last few send the bytes of the first few again.
+        const std::string bytes = "run" + std::to_string(i < RUNS - COPIES ? i : i - (RUNS - COPIES));
+        runs[i] = {ticket, player.id, date, true, static_cast<uint32_t>(100 + i), 1, 10.0, 0, bytes, "sha-" + bytes};
+    }
+    std::vector<RunStored> stored(RUNS);
+    std::vector<int64_t> ids(RUNS);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < RUNS; ++i)
+        threads.emplace_back([&, i] {
+            int64_t rank = 0;
+            stored[i] = store->add_run(runs[i], ids[i], rank);
+        });
+    for (auto& thread : threads) thread.join();
+    // Which of an original and its copy came first is the threads' race; one of each pair is kept.
+    int kept = 0;
+    for (int i = 0; i < RUNS; ++i) {
+        kept += stored[i] == RunStored::stored;
+        if (stored[i] != RunStored::stored) {
+            EXPECT_EQ(stored[i], RunStored::recording_known) << i;
+        }
+    }
+    EXPECT_EQ(kept, RUNS - COPIES);
+    EXPECT_EQ(store->board_count(date), RUNS - COPIES);
+    for (int i = 0; i < RUNS; ++i) {
+        if (stored[i] != RunStored::recording_known) continue;
+        // Its ticket was not used: a run of its own bytes is kept on it now.
+        RunRecord again = runs[i];
+        again.recording = again.recording_hash = "own" + std::to_string(i);
+        int64_t id = 0, rank = 0;
+        EXPECT_EQ(store->add_run(again, id, rank), RunStored::stored) << i;
+        int64_t unused_id = 0;
+        EXPECT_EQ(store->add_run(runs[i], unused_id, rank), RunStored::ticket_used) << i;
+    }
+    EXPECT_EQ(store->board_count(date), RUNS);
+}
+
+// A rank counts the day's runs by blocks of scores: every run above counts once, whether it sits in a
+// higher block or higher in its own, on either side of a block's edge, and a hidden run not at all.
+TEST_P(StoreTest, RanksCountEveryBetterRunAcrossTheScoreBlocks) {
+    const auto store = open();
+    ASSERT_TRUE(store);
+    const std::string date = "2027-01-02";
+    const Player player = store->add_player("hash", "Ann");
+    const int64_t edge = SCORE_BLOCK;
+    const uint32_t scores[] = {0, 1, 255, 256, 257, 511, 512, 255, 256, 40000, 3 * edge - 1, 3 * edge, 0, 700};
+    std::vector<uint32_t> kept;
+    std::vector<int64_t> ids;
+    int n = 0;
+    const auto upload = [&](uint32_t score) {
+        const std::string ticket = "ticket" + std::to_string(n);
+        store->add_ticket({ticket, player.id, date, 1, true, 0, false, 2});
+        const std::string bytes = "run" + std::to_string(n++);
+        int64_t id = 0, rank = 0;
+        EXPECT_EQ(store->add_run({ticket, player.id, date, true, score, 1, 10.0, 0, bytes, bytes}, id, rank),
+                  RunStored::stored);
+        // Ties go to the earlier upload: every kept run of this score or more is ahead.
+        const auto ahead = std::count_if(kept.begin(), kept.end(), [&](uint32_t other) { return other >= score; });
+        EXPECT_EQ(rank, ahead + 1) << "score " << score;
+        kept.push_back(score);
+        ids.push_back(id);
+    };
+    for (const uint32_t score : scores) upload(score);
+    // Hidden, a run of the middle block stops counting, for the next rank as on the board.
+    ASSERT_TRUE(store->hide_run(ids[3]));
+    kept.erase(kept.begin() + 3);
+    upload(256);
+    upload(1);
+    EXPECT_EQ(store->board_count(date), static_cast<int64_t>(kept.size()));
 }
 
 // With every pooled connection held up in the database, one request more gives up after a while

@@ -16,6 +16,8 @@ uint32_t background = 0;
 bool dirty = false;
 uint8_t dirty_cells[TEXT_ROWS][TEXT_COLUMNS];
 uint64_t draw_count = 0;
+// Off in a program that shows no picture: the calls then only count, since the game never reads pixels back.
+bool drawing = true;
 
 // Every drawing call counts, but only a changed pixel makes the frame dirty: printing the same
 // clock text again each pass must not cost a present.
@@ -57,13 +59,14 @@ void put_char(uint8_t ch) {
 }  // namespace
 
 void sys_clear_screen() {
-    std::fill(std::begin(pixels), std::end(pixels), 0u);
-    std::memset(text_cells, 0, sizeof text_cells);
     cursor_row = 1;
     cursor_column = 1;
+    touched();
+    if (!drawing) return;
+    std::fill(std::begin(pixels), std::end(pixels), 0u);
+    std::memset(text_cells, 0, sizeof text_cells);
     dirty = true;
     std::memset(dirty_cells, 1, sizeof dirty_cells);
-    touched();
 }
 
 void sys_set_colors(uint32_t fg, uint32_t bg) {
@@ -79,7 +82,8 @@ void sys_locate(int row, int column) {
 }
 
 void sys_print(std::string_view text, bool line_feed) {
-    for (char c : text) put_char(static_cast<uint8_t>(c));
+    if (drawing)
+        for (char c : text) put_char(static_cast<uint8_t>(c));
     if (line_feed) {
         cursor_column = 1;
         ++cursor_row;
@@ -88,11 +92,16 @@ void sys_print(std::string_view text, bool line_feed) {
 }
 
 void sys_print_blanks(int count) {
-    for (int i = 0; i < count; ++i) put_char(' ');
+    if (drawing)
+        for (int i = 0; i < count; ++i) put_char(' ');
     touched();
 }
 
 void sys_line(int x1, int y1, int x2, int y2, uint32_t color) {
+    if (!drawing) {
+        touched();
+        return;
+    }
     int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
     int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
     int err = dx + dy;
@@ -120,6 +129,10 @@ void sys_box(int x1, int y1, int x2, int y2, uint32_t color) {
 }
 
 void sys_fill_box(int x1, int y1, int x2, int y2, uint32_t color) {
+    if (!drawing) {
+        touched();
+        return;
+    }
     int left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), SCREEN_WIDTH - 1);
     int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), SCREEN_HEIGHT - 1);
     for (int y = top; y <= bottom; ++y)
@@ -149,6 +162,8 @@ const uint8_t* screen_dirty_cells() { return &dirty_cells[0][0]; }
 void screen_clear_dirty_cells() { std::memset(dirty_cells, 0, sizeof dirty_cells); }
 
 uint64_t screen_draw_count() { return draw_count; }
+
+void screen_stop_drawing() { drawing = false; }
 
 void screen_reset() {
     sys_clear_screen();

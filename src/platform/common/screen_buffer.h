@@ -33,5 +33,8 @@ const uint8_t* screen_dirty_cells();
 void screen_clear_dirty_cells();
 // Counts every drawing call; lets tests and the bench see that something was drawn.
 uint64_t screen_draw_count();
+// From here on the drawing calls leave the pixels and the text record as they are and only count
+// (screen_draw_count): for a backend that never shows them, such as the replay check's.
+void screen_stop_drawing();
 // Back to program start: black pixels, empty text record, white on black, cursor 1,1.
 void screen_reset();

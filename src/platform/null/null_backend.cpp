@@ -1,9 +1,17 @@
 // The backend of a program that shows nothing and reads no keys: the replay check, which answers
 // every call from a recording and so never reaches the machine's screen or keyboard.
 #include "platform/backend.h"
+#include "platform/common/screen_buffer.h"
 #include "platform/host/monotonic_clock.h"
 
 #include <cstdio>
+
+namespace {
+
+// Nobody sees this program's screen and the game never reads it back: drawing was half a replay's cost.
+[[maybe_unused]] const bool NULL_DRAWS_NOTHING = (screen_stop_drawing(), true);
+
+}  // namespace
 
 bool backend_open_screen(const ScreenRequest&) {
     std::fputs("kelvaran: this program has no screen\n", stderr);

@@ -377,16 +377,25 @@ std::vector<Route> routes() {
                        send_json(res, 200, {{"date", utc_date(now)}, {"closes", rfc3339(day_closes(now))}});
                        res.set_header("Cache-Control", "no-cache");
                    })});
-    all.push_back({"GET", "/api/board", {}, at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
-                       const auto date = board_date(req.get_param_value("date"), req, res);
-                       if (!date) return;
-                       const auto board = board_views(api, *date).json;
-                       if (!req.has_param("me")) return answer_encoded(req, res, *board, board_cache_control(*date));
-                       // A player's own place is theirs alone: no shared cache keeps it.
-                       res.set_header("Cache-Control", "private, no-store");
-                       if (const auto player = signed_in(api, req, res))
-                           send_answer(req, res, board_with_me(api.store, *player, *date, *board->plain));
-                   })});
+    // The board alone comes from the cache at once; a player's own place reads the store, on a worker.
+    const auto shared_board = at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
+        if (const auto date = board_date(req.get_param_value("date"), req, res))
+            answer_encoded(req, res, *board_views(api, *date).json, board_cache_control(*date));
+    });
+    const auto own_board = on_worker(at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
+        const auto date = board_date(req.get_param_value("date"), req, res);
+        if (!date) return;
+        // A player's own place is theirs alone: no shared cache keeps it.
+        res.set_header("Cache-Control", "private, no-store");
+        if (const auto player = signed_in(api, req, res))
+            send_answer(req, res, board_with_me(api.store, *player, *date, *board_views(api, *date).json->plain));
+    }));
+    all.push_back({"GET",
+                   "/api/board",
+                   {},
+                   [shared_board, own_board](Api& api, std::shared_ptr<ServerRequest> req, Respond respond) {
+                       (req->has_param("me") ? own_board : shared_board)(api, std::move(req), std::move(respond));
+                   }});
     all.push_back(
         {"GET", "/api/places", {}, on_worker(at_once([](Api& api, const ServerRequest& req, ServerResponse& res) {
              res.set_header("Cache-Control", "private, no-store");
@@ -466,6 +475,10 @@ void answer(Api& api, const std::vector<Route>& all, std::shared_ptr<ServerReque
 
 HttpRoutes make_routes(Store& store, const std::string& secret, const ServerOptions& options) {
     auto api = std::make_shared<Api>(store, secret, options);
+    // Another process's upload or a --hide: this process's cache forgets that board at once.
+    store.watch_boards([weak = std::weak_ptr<Api>(api)](const std::string& date) {
+        if (const auto live = weak.lock()) live->boards.forget(date);
+    });
     auto all = std::make_shared<const std::vector<Route>>(routes());
     HttpRoutes out;
     out.handle = [api, all](std::shared_ptr<ServerRequest> req, Respond respond) {

@@ -2,6 +2,7 @@
 // Where players, tickets and runs are kept: SQLite in the data folder or PostgreSQL, the same
 // schema behind one interface. Every call is one transaction; a call that returns has committed.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,10 @@ struct PlayerRun {
 
 enum class RunStored { stored, ticket_used, recording_known };
 
+// Scores a block of the day's counts holds (`day_score_blocks`, the migrations say 256 too): a
+// rank sums the blocks above and the scores above in its own block, a few hundred rows at most.
+constexpr int64_t SCORE_BLOCK = 256;
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -98,6 +103,10 @@ public:
                                std::int64_t window_seconds, std::int64_t now) = 0;
     // Whether any player has been kept: a store that is not new.
     virtual bool holds_players() = 0;
+    // From now until the store goes, calls `changed` with a date (on a thread of the store's own)
+    // soon after any process on this store changed that date's board: a run ranked, a run hidden.
+    // A store only one process uses tells nothing: that process knows its own changes.
+    virtual void watch_boards(std::function<void(const std::string& date)> changed) = 0;
 };
 
 // The store a --database URL or the data folder names; nothing, with the reason, when it cannot open.

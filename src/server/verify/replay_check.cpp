@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "shell/play_back.h"
+#include "verify/check_forker.h"
 
 namespace {
 
@@ -100,6 +101,21 @@ bool exchange(int to_child, int from_child, const std::string& bytes, std::strin
 
 }  // namespace
 
+bool limit_check_child(int input, int output, const CheckLimits& limits) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0) return false;
+    ::close_range(3, ~0U, 0);
+    const rlimit cpu{static_cast<rlim_t>(limits.cpu_seconds), static_cast<rlim_t>(limits.cpu_seconds)};
+    const rlimit no_core{0, 0};
+    if (::setrlimit(RLIMIT_CPU, &cpu) != 0 || ::setrlimit(RLIMIT_CORE, &no_core) != 0) return false;
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizers map terabytes of shadow memory up front: their builds go without this one.
+    const rlimit memory{static_cast<rlim_t>(limits.memory_bytes), static_cast<rlim_t>(limits.memory_bytes)};
+    if (::setrlimit(RLIMIT_AS, &memory) != 0) return false;
+#endif
+    return true;
+}
+
 ReplayVerdict check_in_child(const std::string& bytes, const CheckLimits& limits) {
     auto& slots = check_slots(limits.children_at_once);
     slots.acquire();
@@ -120,54 +136,56 @@ ReplayVerdict check_in_child(const std::string& bytes, const CheckLimits& limits
         verdict.trouble = "no pipe for the replay";
         return verdict;
     }
-    // Everything the child needs is made before fork: after it, only calls safe in a child of threads.
-    char self[] = "/proc/self/exe";
-    char name[] = "kelvaran-server";
-    char flag[] = "--check-recording";
-    char* argv[] = {name, flag, nullptr};
-    const rlimit cpu{static_cast<rlim_t>(limits.cpu_seconds), static_cast<rlim_t>(limits.cpu_seconds)};
-    [[maybe_unused]] const rlimit memory{static_cast<rlim_t>(limits.memory_bytes),
-                                         static_cast<rlim_t>(limits.memory_bytes)};
-    const rlimit no_core{0, 0};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::dup2(input[0], 0);
-        ::dup2(output[1], 1);
-        ::close_range(3, ~0U, 0);
-        // A replay never runs without its limits.
-        if (::setrlimit(RLIMIT_CPU, &cpu) != 0 || ::setrlimit(RLIMIT_CORE, &no_core) != 0) ::_exit(126);
-#if !defined(__SANITIZE_ADDRESS__)
-        // The sanitizers map terabytes of shadow memory up front: their builds go without this one.
-        if (::setrlimit(RLIMIT_AS, &memory) != 0) ::_exit(126);
-#else
-        (void)memory;
-#endif
-        ::execv(self, argv);
-        ::_exit(127);
+    const auto begun = std::chrono::steady_clock::now();
+    // The forker's child first; without a forker, this program afresh.
+    const int exit_fd = forker_spawn(input[0], output[1], limits);
+    pid_t pid = -1;
+    if (exit_fd < 0) {
+        // Everything the child needs is made before fork: after it, only calls safe in a child of threads.
+        char self[] = "/proc/self/exe";
+        char name[] = "kelvaran-server";
+        char flag[] = "--check-recording";
+        char* argv[] = {name, flag, nullptr};
+        pid = ::fork();
+        if (pid == 0) {
+            // A replay never runs without its limits.
+            if (!limit_check_child(input[0], output[1], limits)) ::_exit(126);
+            ::execv(self, argv);
+            ::_exit(127);
+        }
     }
     ::close(input[0]);
     ::close(output[1]);
-    if (pid < 0) {
+    if (exit_fd < 0 && pid < 0) {
         ::close(input[1]);
         ::close(output[0]);
         verdict.trouble = "no process for the replay";
         return verdict;
     }
     std::string out;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.wall_seconds);
-    const bool in_time = exchange(input[1], output[0], bytes, out, deadline);
+    const auto deadline = begun + std::chrono::seconds(limits.wall_seconds);
+    // The forker kills its child at the deadline itself: wait a little past it for that to show.
+    const bool in_time =
+        exchange(input[1], output[0], bytes, out, exit_fd < 0 ? deadline : deadline + std::chrono::seconds(2));
     ::close(output[0]);
-    if (!in_time) ::kill(pid, SIGKILL);
-    int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    ForkedExit ended;
+    bool exited = true;
+    if (exit_fd >= 0) {
+        exited = forker_collect(exit_fd, deadline + std::chrono::seconds(5), ended);
+    } else {
+        if (!in_time) ::kill(pid, SIGKILL);
+        rusage usage{};
+        while (::wait4(pid, &ended.status, 0, &usage) < 0 && errno == EINTR) {
+        }
+        const auto micros = [](const timeval& t) { return int64_t{t.tv_sec} * 1000000 + t.tv_usec; };
+        ended.cpu_milliseconds = (micros(usage.ru_utime) + micros(usage.ru_stime) + 999) / 1000;
     }
-    const auto micros = [](const timeval& t) { return int64_t{t.tv_sec} * 1000000 + t.tv_usec; };
-    verdict.cpu_milliseconds = (micros(usage.ru_utime) + micros(usage.ru_stime) + 999) / 1000;
-    if (!in_time || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))) {
+    verdict.cpu_milliseconds = ended.cpu_milliseconds;
+    const int status = ended.status;
+    if (!in_time || ended.timed_out ||
+        (exited && WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))) {
         verdict.trouble = "the recording took too long to check";
-    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !report_from_json(out, verdict.report)) {
+    } else if (!exited || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !report_from_json(out, verdict.report)) {
         verdict.trouble = "the recording could not be checked";
     } else {
         verdict.checked = true;

@@ -22,5 +22,9 @@ struct ReplayVerdict {
 
 // Replays the bytes in a child of this program (run with --check-recording) under the limits.
 ReplayVerdict check_in_child(const std::string& bytes, const CheckLimits& limits);
+// In a child just forked, before it replays: the recording on stdin, the report to `output` as
+// stdout, no other descriptor, and the limits in force. Only calls safe after fork in a process of
+// threads. False when a limit could not be set: the child must not replay then.
+bool limit_check_child(int input, int output, const CheckLimits& limits);
 // The child's side: reads a recording from stdin, replays it, writes the report to stdout as JSON.
 int check_recording_from_stdin();
