@@ -13,7 +13,7 @@ const zlib = require('zlib');
 
 const [site, tools, source] = process.argv.slice(2);
 const {serve} = require(path.join(source, 'web', 'serve.cjs'));
-const {launch_chromium} = require('./chromium.cjs');
+const {run_browser_test} = require('./chromium.cjs');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-access-'));
 const {fail, pollUntil, screenShows, readBoard} = require('./canvas_reading.cjs').reading(tools, work);
 const TITLE = /ENTER\.+Play/;
@@ -68,90 +68,76 @@ async function servesCompressed() {
   console.log('ok: the page goes as its .br or .gz where asked, never a copy older than its file');
 }
 
-async function main() {
+run_browser_test({site, work, passed: 'the page by keyboard and screen reader'}, async (browser, address) => {
   await servesCompressed();
-  const server = await serve(site);
-  const address = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await launch_chromium();
-  try {
-    const page = await browser.newPage();
-    await page.setViewport({width: 1024, height: 768});
-    // A pad's presses are looked for on a menu only: a counted getGamepads stands for the polling.
-    await page.evaluateOnNewDocument(() => {
-      window.padReads = 0;
-      navigator.getGamepads = () => (++window.padReads, []);
-    });
-    await page.goto(address + '?seed=1366');
-    await screenShows(page, TITLE);
+  const page = await browser.newPage();
+  await page.setViewport({width: 1024, height: 768});
+  // A pad's presses are looked for on a menu only: a counted getGamepads stands for the polling.
+  await page.evaluateOnNewDocument(() => {
+    window.padReads = 0;
+    navigator.getGamepads = () => (++window.padReads, []);
+  });
+  await page.goto(address + '?seed=1366');
+  await screenShows(page, TITLE);
 
-    const page_ = await page.evaluate(() => ({
-      viewport: document.querySelector('meta[name=viewport]').content,
-      role: document.getElementById('canvas').getAttribute('role'),
-      label: document.getElementById('canvas').getAttribute('aria-label'),
-      help: document.getElementById('keys-help').textContent,
-      live: document.getElementById('screen-text').getAttribute('aria-live'),
-    }));
-    if (/user-scalable=no|maximum-scale/.test(page_.viewport)) fail(`zoom is refused: ${page_.viewport}`);
-    if (page_.role !== 'application' || page_.label !== 'Kelvaran' || !/F6/.test(page_.help) || page_.live !== 'polite')
-      fail(`the canvas and live region are not labelled: ${JSON.stringify(page_)}`);
-    await pollUntil('the title in the live region', async () => /ENTER Play[\s\S]*ESC Quit/.test(await spoken(page)));
-    console.log('ok: zoom allowed, the canvas labelled, the title said in the live region');
+  const page_ = await page.evaluate(() => ({
+    viewport: document.querySelector('meta[name=viewport]').content,
+    role: document.getElementById('canvas').getAttribute('role'),
+    label: document.getElementById('canvas').getAttribute('aria-label'),
+    help: document.getElementById('keys-help').textContent,
+    live: document.getElementById('screen-text').getAttribute('aria-live'),
+  }));
+  if (/user-scalable=no|maximum-scale/.test(page_.viewport)) fail(`zoom is refused: ${page_.viewport}`);
+  if (page_.role !== 'application' || page_.label !== 'Kelvaran' || !/F6/.test(page_.help) || page_.live !== 'polite')
+    fail(`the canvas and live region are not labelled: ${JSON.stringify(page_)}`);
+  await pollUntil('the title in the live region', async () => /ENTER Play[\s\S]*ESC Quit/.test(await spoken(page)));
+  console.log('ok: zoom allowed, the canvas labelled, the title said in the live region');
 
-    // F6 goes to the first button on show, Tab to the next; keys there are the buttons' own.
-    await page.keyboard.press('F6');
-    let at = await focused(page);
-    if (at.id !== 'export-scores' || at.ring === 'none') fail(`F6 put the focus on ${JSON.stringify(at)}`);
-    await page.keyboard.press('h');
-    await page.keyboard.press('Enter');
-    await pollUntil('the export answering', () => page.evaluate(() => /No high scores/.test(
-      document.getElementById('message').textContent)));
-    await page.keyboard.press('Tab');
-    at = await focused(page);
-    if (at.id !== 'import-scores' || at.ring === 'none') fail(`Tab went on to ${JSON.stringify(at)}`);
-    await page.keyboard.press('Escape');
-    at = await focused(page);
-    if (at.id !== 'canvas') fail(`Esc on a button left the focus on ${at.id}`);
-    if (await mode(page) !== 'menu' || !TITLE.test(await screenShows(page, TITLE)))
-      fail('keys pressed on a button reached the game');
-    console.log('ok: F6 reaches the buttons with a focus ring, Tab goes on, their keys stay theirs, Esc goes back');
+  // F6 goes to the first button on show, Tab to the next; keys there are the buttons' own.
+  await page.keyboard.press('F6');
+  let at = await focused(page);
+  if (at.id !== 'export-scores' || at.ring === 'none') fail(`F6 put the focus on ${JSON.stringify(at)}`);
+  await page.keyboard.press('h');
+  await page.keyboard.press('Enter');
+  await pollUntil('the export answering', () => page.evaluate(() => /No high scores/.test(
+    document.getElementById('message').textContent)));
+  await page.keyboard.press('Tab');
+  at = await focused(page);
+  if (at.id !== 'import-scores' || at.ring === 'none') fail(`Tab went on to ${JSON.stringify(at)}`);
+  await page.keyboard.press('Escape');
+  at = await focused(page);
+  if (at.id !== 'canvas') fail(`Esc on a button left the focus on ${at.id}`);
+  if (await mode(page) !== 'menu' || !TITLE.test(await screenShows(page, TITLE)))
+    fail('keys pressed on a button reached the game');
+  console.log('ok: F6 reaches the buttons with a focus ring, Tab goes on, their keys stay theirs, Esc goes back');
 
-    // The level's intro is said; on the board nothing listens for a pad.
-    await page.keyboard.press('Enter');
-    await pollUntil('the level intro in the live region', async () => /L E V E L 1/.test(await spoken(page)));
-    await page.keyboard.press('Enter');
-    await pollUntil('the level 1 board', () => readBoard(page, 'exit'));
-    const before = await page.evaluate(() => window.padReads);
-    await page.evaluate(() => dispatchEvent(new Event('gamepadconnected')));
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    if (await page.evaluate(() => window.padReads) !== before) fail('a level listens for a pad');
-    await page.keyboard.press('Escape');
-    await screenShows(page, TITLE);
-    await page.evaluate(() => dispatchEvent(new Event('gamepadconnected')));
-    await pollUntil('a pad looked for on the title', () => page.evaluate((n) => window.padReads > n, before));
-    console.log('ok: the level intro is said; a pad is looked for on the title, not on a board');
+  // The level's intro is said; on the board nothing listens for a pad.
+  await page.keyboard.press('Enter');
+  await pollUntil('the level intro in the live region', async () => /L E V E L 1/.test(await spoken(page)));
+  await page.keyboard.press('Enter');
+  await pollUntil('the level 1 board', () => readBoard(page, 'exit'));
+  const before = await page.evaluate(() => window.padReads);
+  await page.evaluate(() => dispatchEvent(new Event('gamepadconnected')));
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  if (await page.evaluate(() => window.padReads) !== before) fail('a level listens for a pad');
+  await page.keyboard.press('Escape');
+  await screenShows(page, TITLE);
+  await page.evaluate(() => dispatchEvent(new Event('gamepadconnected')));
+  await pollUntil('a pad looked for on the title', () => page.evaluate((n) => window.padReads > n, before));
+  console.log('ok: the level intro is said; a pad is looked for on the title, not on a board');
 
-    // The last game's save button takes room of its own: at 1024x768 it and the picture do not meet.
-    await pollUntil('the save button', () => page.evaluate(() => !document.getElementById('save-game').hidden));
-    for (const [width, height] of [[1024, 768], [800, 600], [1280, 720], [1000, 700]]) {
-      await page.setViewport({width, height});
-      // The page lays itself out again after the resize comes: a button over the picture for good fails.
-      await pollUntil(`the save and score buttons off the picture at ${width}x${height}`, () => page.evaluate(() => {
-        const a = document.getElementById('canvas').getBoundingClientRect();
-        return ['save-game', 'export-scores'].every((id) => {
-          const b = document.getElementById(id).getBoundingClientRect();
-          return !b.width || a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
-        });
-      }), 5000);
-    }
-    console.log('ok: the save and score buttons stay off the picture at 1024x768, 800x600, 1280x720 and 1000x700');
-  } finally {
-    await browser.close();
-    server.close();
-    fs.rmSync(work, {recursive: true, force: true});
+  // The last game's save button takes room of its own: at 1024x768 it and the picture do not meet.
+  await pollUntil('the save button', () => page.evaluate(() => !document.getElementById('save-game').hidden));
+  for (const [width, height] of [[1024, 768], [800, 600], [1280, 720], [1000, 700]]) {
+    await page.setViewport({width, height});
+    // The page lays itself out again after the resize comes: a button over the picture for good fails.
+    await pollUntil(`the save and score buttons off the picture at ${width}x${height}`, () => page.evaluate(() => {
+      const a = document.getElementById('canvas').getBoundingClientRect();
+      return ['save-game', 'export-scores'].every((id) => {
+        const b = document.getElementById(id).getBoundingClientRect();
+        return !b.width || a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+      });
+    }), 5000);
   }
-}
-
-main().then(() => console.log('ok: the page by keyboard and screen reader'), (error) => {
-  console.error(`FAIL: ${error.message}`);
-  process.exit(1);
+  console.log('ok: the save and score buttons stay off the picture at 1024x768, 800x600, 1280x720 and 1000x700');
 });
