@@ -125,7 +125,7 @@ run_browser_test({site, work, passed: 'the page around the game'}, async (browse
   await pollUntil('the page saying why', () => page.evaluate(() => !document.getElementById('ended').hidden));
   const said = await page.evaluate(() => document.getElementById('lines').textContent);
   if (!/seed/.test(said)) fail(`a bad seed is explained as "${said}"`);
-  await page.click('#defaults');
+  await Promise.all([page.waitForNavigation(), page.click('#defaults')]);
   await screenShows(page, TITLE);
   if (new URL(page.url()).search !== '') fail(`the defaults start at ${page.url()}`);
   console.log(`ok: a bad query is said on the page ("${said.split('\n')[0]}") and the defaults start the game`);
@@ -152,8 +152,10 @@ run_browser_test({site, work, passed: 'the page around the game'}, async (browse
   await pollUntil('the import refused', async () => /not a high-score table/.test(await message(page)));
   if (await page.evaluate(() => Module.kelvaranScoreFile.read() !== null)) fail('a refused import left a file');
   console.log(`ok: a file that is no table is refused: "${await message(page)}"`);
+  // The page starts again on the imported table, maybe before uploadFile returns.
+  const restarted = page.waitForNavigation();
   await (await page.$('#import-file')).uploadFile(good);
-  await page.waitForNavigation();
+  await restarted;
   await showsImportedTable(page);
   await page.click('#export-scores');
   const exported = await downloaded(/^Scores\.dat$/);
