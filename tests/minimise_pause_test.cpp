@@ -90,4 +90,16 @@ TEST(PauseRequest, IsTakenOnceAsPAfterAnIdle) {
     EXPECT_FALSE(sys_key_held(SC_P));
 }
 
+// An idle that ends late, with a movement step due: the step erases the player's square and the
+// next pass draws it, so the pause waits for the idle after that one rather than showing no player.
+TEST(PauseRequest, WaitsOutAStepTakenAfterTheIdle) {
+    headless_reset();
+    pause_request_raise();
+    sys_idle_until(HEADLESS_START_TIME + 1.0);
+    sys_checkpoint(0);
+    EXPECT_FALSE(sys_key_held(SC_P));
+    sys_idle_until(HEADLESS_START_TIME + 1.0);
+    EXPECT_TRUE(sys_key_held(SC_P));
+}
+
 }  // namespace

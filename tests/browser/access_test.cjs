@@ -14,7 +14,7 @@ const zlib = require('zlib');
 
 const [site, tools, source] = process.argv.slice(2);
 const {serve} = require(path.join(source, 'web', 'serve.cjs'));
-const {launch_chromium} = require('./chromium.cjs');
+const {run_browser_test} = require('./chromium.cjs');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-access-'));
 const {fail, pollUntil, screenShows, readBoard} = require('./canvas_reading.cjs').reading(tools, work);
 const TITLE = /ENTER\.+Play/;
@@ -69,110 +69,104 @@ async function servesCompressed() {
   console.log('ok: the page goes as its .br or .gz where asked, never a copy older than its file');
 }
 
-async function main() {
+run_browser_test({site, work, passed: 'the page by keyboard and screen reader'}, async (browser, address) => {
   await servesCompressed();
-  const server = await serve(site);
-  const address = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await launch_chromium();
-  try {
-    const page = await browser.newPage();
-    await page.setViewport({width: 1024, height: 768});
-    // A pad's presses are looked for on a menu only: a counted getGamepads stands for the polling.
-    await page.evaluateOnNewDocument(() => {
-      window.padReads = 0;
-      navigator.getGamepads = () => (++window.padReads, []);
-    });
-    await page.goto(address + '?seed=1366');
-    await screenShows(page, TITLE);
+  const page = await browser.newPage();
+  await page.setViewport({width: 1024, height: 768});
+  // A pad's presses are looked for on a menu only: a counted getGamepads stands for the polling.
+  await page.evaluateOnNewDocument(() => {
+    window.padReads = 0;
+    navigator.getGamepads = () => (++window.padReads, []);
+  });
+  await page.goto(address + '?seed=1366');
+  await screenShows(page, TITLE);
 
-    const page_ = await page.evaluate(() => ({
-      viewport: document.querySelector('meta[name=viewport]').content,
-      role: document.getElementById('canvas').getAttribute('role'),
-      label: document.getElementById('canvas').getAttribute('aria-label'),
-      help: document.getElementById('keys-help').textContent,
-      live: document.getElementById('screen-text').getAttribute('aria-live'),
-    }));
-    if (/user-scalable=no|maximum-scale/.test(page_.viewport)) fail(`zoom is refused: ${page_.viewport}`);
-    if (page_.role !== 'application' || page_.label !== 'Kelvaran' || !/F6/.test(page_.help) || page_.live !== 'polite')
-      fail(`the canvas and live region are not labelled: ${JSON.stringify(page_)}`);
-    await pollUntil('the title in the live region', async () => /ENTER Play[\s\S]*ESC Quit/.test(await spoken(page)));
-    console.log('ok: zoom allowed, the canvas labelled, the title said in the live region');
+  const page_ = await page.evaluate(() => ({
+    viewport: document.querySelector('meta[name=viewport]').content,
+    role: document.getElementById('canvas').getAttribute('role'),
+    label: document.getElementById('canvas').getAttribute('aria-label'),
+    help: document.getElementById('keys-help').textContent,
+    live: document.getElementById('screen-text').getAttribute('aria-live'),
+  }));
+  if (/user-scalable=no|maximum-scale/.test(page_.viewport)) fail(`zoom is refused: ${page_.viewport}`);
+  if (page_.role !== 'application' || page_.label !== 'Kelvaran' || !/F6/.test(page_.help) || page_.live !== 'polite')
+    fail(`the canvas and live region are not labelled: ${JSON.stringify(page_)}`);
+  await pollUntil('the title in the live region', async () => /ENTER Play[\s\S]*ESC Quit/.test(await spoken(page)));
+  console.log('ok: zoom allowed, the canvas labelled, the title said in the live region');
 
-    // A title nobody has touched yet listens for no pad: the browser's polling would cost more than
-    // the whole waiting title.
-    await page.evaluate(() => dispatchEvent(new Event('gamepadconnected')));
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    if (await page.evaluate(() => window.padReads) !== 0) fail('the untouched title listens for a pad');
+  // A title nobody has touched yet listens for no pad: the browser's polling would cost more than
+  // the whole waiting title.
+  await page.evaluate(() => dispatchEvent(new Event('gamepadconnected')));
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  if (await page.evaluate(() => window.padReads) !== 0) fail('the untouched title listens for a pad');
 
-    // The daily board's name prompt is said, then the name as typed once the typing pauses, not
-    // each key; a blank name goes back to the title.
-    await page.keyboard.press('d');
-    await pollUntil('the name prompt in the live region', async () => /Your name on the board/.test(await spoken(page)));
-    await page.keyboard.type('Ann', {delay: 50});
-    const halfway = await spoken(page);
-    if (/Ann/.test(halfway) || !/Everyone plays/.test(halfway)) fail(`said while typing: ${JSON.stringify(halfway)}`);
-    await pollUntil('the typed name in the live region', async () => await spoken(page) === 'Your name on the board: Ann');
-    for (let i = 0; i < 3; i++) await page.keyboard.press('Backspace');
-    await pollUntil('the emptied name in the live region', async () => await spoken(page) === 'Your name on the board:');
-    await page.keyboard.press('Enter');
-    await pollUntil('the title again in the live region', async () => /ENTER Play/.test(await spoken(page)));
-    console.log('ok: no pad listened for before a key; the name prompt and the name typed are said');
+  // The daily board's name prompt is said, then the name as typed once the typing pauses, not
+  // each key; a blank name goes back to the title. Everything the region says is kept, so the
+  // check does not hang on when the read falls beside the pause.
+  await page.keyboard.press('d');
+  await pollUntil('the name prompt in the live region', async () => /Everyone plays/.test(await spoken(page)));
+  await page.evaluate(() => {
+    const region = document.getElementById('screen-text');
+    window.saidNames = [];
+    new MutationObserver(() => window.saidNames.push(region.textContent))
+      .observe(region, {childList: true, characterData: true, subtree: true});
+  });
+  const name = 'Annabel';
+  await page.keyboard.type(name, {delay: 50});
+  await pollUntil('the typed name in the live region', async () => await spoken(page) === `Your name on the board: ${name}`);
+  const said = await page.evaluate(() => window.saidNames.filter((line) => /^Your name on the board: ./.test(line)));
+  if (said.length >= name.length) fail(`each key typed was said: ${JSON.stringify(said)}`);
+  for (let i = 0; i < name.length; i++) await page.keyboard.press('Backspace');
+  await pollUntil('the emptied name in the live region', async () => await spoken(page) === 'Your name on the board:');
+  await page.keyboard.press('Enter');
+  await pollUntil('the title again in the live region', async () => /ENTER Play/.test(await spoken(page)));
+  console.log('ok: no pad listened for before a key; the name prompt and the name typed are said');
 
-    // F6 goes to the first button on show, Tab to the next; keys there are the buttons' own.
-    await page.keyboard.press('F6');
-    let at = await focused(page);
-    if (at.id !== 'export-scores' || at.ring === 'none') fail(`F6 put the focus on ${JSON.stringify(at)}`);
-    await page.keyboard.press('h');
-    await page.keyboard.press('Enter');
-    await pollUntil('the export answering', () => page.evaluate(() => /No high scores/.test(
-      document.getElementById('message').textContent)));
-    await page.keyboard.press('Tab');
-    at = await focused(page);
-    if (at.id !== 'import-scores' || at.ring === 'none') fail(`Tab went on to ${JSON.stringify(at)}`);
-    await page.keyboard.press('Escape');
-    at = await focused(page);
-    if (at.id !== 'canvas') fail(`Esc on a button left the focus on ${at.id}`);
-    if (await mode(page) !== 'menu' || !TITLE.test(await screenShows(page, TITLE)))
-      fail('keys pressed on a button reached the game');
-    console.log('ok: F6 reaches the buttons with a focus ring, Tab goes on, their keys stay theirs, Esc goes back');
+  // F6 goes to the first button on show, Tab to the next; keys there are the buttons' own.
+  await page.keyboard.press('F6');
+  let at = await focused(page);
+  if (at.id !== 'export-scores' || at.ring === 'none') fail(`F6 put the focus on ${JSON.stringify(at)}`);
+  await page.keyboard.press('h');
+  await page.keyboard.press('Enter');
+  await pollUntil('the export answering', () => page.evaluate(() => /No high scores/.test(
+    document.getElementById('message').textContent)));
+  await page.keyboard.press('Tab');
+  at = await focused(page);
+  if (at.id !== 'import-scores' || at.ring === 'none') fail(`Tab went on to ${JSON.stringify(at)}`);
+  await page.keyboard.press('Escape');
+  at = await focused(page);
+  if (at.id !== 'canvas') fail(`Esc on a button left the focus on ${at.id}`);
+  if (await mode(page) !== 'menu' || !TITLE.test(await screenShows(page, TITLE)))
+    fail('keys pressed on a button reached the game');
+  console.log('ok: F6 reaches the buttons with a focus ring, Tab goes on, their keys stay theirs, Esc goes back');
 
-    // The level's intro is said; on the board nothing listens for a pad.
-    await page.keyboard.press('Enter');
-    await pollUntil('the level intro in the live region', async () => /L E V E L 1/.test(await spoken(page)));
-    await page.keyboard.press('Enter');
-    await pollUntil('the level 1 board', () => readBoard(page, 'exit'));
-    const before = await page.evaluate(() => window.padReads);
-    await page.evaluate(() => dispatchEvent(new Event('gamepadconnected')));
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    if (await page.evaluate(() => window.padReads) !== before) fail('a level listens for a pad');
-    await page.keyboard.press('Escape');
-    await screenShows(page, TITLE);
-    await page.evaluate(() => dispatchEvent(new Event('gamepadconnected')));
-    await pollUntil('a pad looked for on the title', () => page.evaluate((n) => window.padReads > n, before));
-    console.log('ok: the level intro is said; a pad is looked for on the title, not on a board');
+  // The level's intro is said; on the board nothing listens for a pad.
+  await page.keyboard.press('Enter');
+  await pollUntil('the level intro in the live region', async () => /L E V E L 1/.test(await spoken(page)));
+  await page.keyboard.press('Enter');
+  await pollUntil('the level 1 board', () => readBoard(page, 'exit'));
+  const before = await page.evaluate(() => window.padReads);
+  await page.evaluate(() => dispatchEvent(new Event('gamepadconnected')));
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  if (await page.evaluate(() => window.padReads) !== before) fail('a level listens for a pad');
+  await page.keyboard.press('Escape');
+  await screenShows(page, TITLE);
+  await page.evaluate(() => dispatchEvent(new Event('gamepadconnected')));
+  await pollUntil('a pad looked for on the title', () => page.evaluate((n) => window.padReads > n, before));
+  console.log('ok: the level intro is said; a pad is looked for on the title, not on a board');
 
-    // The last game's save button takes room of its own: at 1024x768 it and the picture do not meet.
-    await pollUntil('the save button', () => page.evaluate(() => !document.getElementById('save-game').hidden));
-    for (const [width, height] of [[1024, 768], [800, 600], [1280, 720], [1000, 700]]) {
-      await page.setViewport({width, height});
-      // The page lays itself out again after the resize comes: a button over the picture for good fails.
-      await pollUntil(`the save and score buttons off the picture at ${width}x${height}`, () => page.evaluate(() => {
-        const a = document.getElementById('canvas').getBoundingClientRect();
-        return ['save-game', 'export-scores'].every((id) => {
-          const b = document.getElementById(id).getBoundingClientRect();
-          return !b.width || a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
-        });
-      }), 5000);
-    }
-    console.log('ok: the save and score buttons stay off the picture at 1024x768, 800x600, 1280x720 and 1000x700');
-  } finally {
-    await browser.close();
-    server.close();
-    fs.rmSync(work, {recursive: true, force: true});
+  // The last game's save button takes room of its own: at 1024x768 it and the picture do not meet.
+  await pollUntil('the save button', () => page.evaluate(() => !document.getElementById('save-game').hidden));
+  for (const [width, height] of [[1024, 768], [800, 600], [1280, 720], [1000, 700]]) {
+    await page.setViewport({width, height});
+    // The page lays itself out again after the resize comes: a button over the picture for good fails.
+    await pollUntil(`the save and score buttons off the picture at ${width}x${height}`, () => page.evaluate(() => {
+      const a = document.getElementById('canvas').getBoundingClientRect();
+      return ['save-game', 'export-scores'].every((id) => {
+        const b = document.getElementById(id).getBoundingClientRect();
+        return !b.width || a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+      });
+    }), 5000);
   }
-}
-
-main().then(() => console.log('ok: the page by keyboard and screen reader'), (error) => {
-  console.error(`FAIL: ${error.message}`);
-  process.exit(1);
+  console.log('ok: the save and score buttons stay off the picture at 1024x768, 800x600, 1280x720 and 1000x700');
 });

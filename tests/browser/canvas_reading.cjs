@@ -89,9 +89,14 @@ function reading(tools, work) {
     return {width, height, rgb};
   }
 
-  // The canvas's 800x600 backing store as a binary PPM, the form the screen tools read.
+  // The canvas's 800x600 backing store as a binary PPM, the form the screen tools read; null while
+  // a new document has no canvas yet (a reading taken as the page is replaced).
   async function shot(page, name) {
-    const url = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+    const url = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      return canvas ? canvas.toDataURL('image/png') : null;
+    });
+    if (!url) return null;
     const {width, height, rgb} = decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
     const file = path.join(work, name + '.ppm');
     fs.writeFileSync(file, Buffer.concat([Buffer.from(`P6\n${width} ${height}\n255\n`), rgb]));
@@ -100,15 +105,23 @@ function reading(tools, work) {
 
   // The decoded text of the canvas.
   async function screenText(page) {
-    const decoded = run('screen_decode', [await shot(page, 'seen')]);
+    const file = await shot(page, 'seen');
+    const decoded = file ? run('screen_decode', [file]) : {status: 1};
     return decoded.status === 0 ? decoded.stdout : '';
   }
 
+  // A screen that never comes says what was shown instead.
   async function screenShows(page, pattern) {
-    return pollUntil(`a screen showing ${pattern}`, async () => {
-      const text = await screenText(page);
-      return pattern.test(text) ? text : null;
-    });
+    let text = '';
+    try {
+      return await pollUntil(`a screen showing ${pattern}`, async () => {
+        text = await screenText(page);
+        return pattern.test(text) ? text : null;
+      });
+    } catch (error) {
+      if (text) error.message += `; the screen shows:\n${text}`;
+      throw error;
+    }
   }
 
   // The headless rendering of the screen these keys lead to, as text and pixels.
@@ -123,7 +136,9 @@ function reading(tools, work) {
     let last = {};
     try {
       await pollUntil(`the ${want.name} screen`, async () => {
-        const decoded = run('screen_decode', [await shot(page, 'screen'), '--against', want.ppm]);
+        const file = await shot(page, 'screen');
+        if (!file) return false;
+        const decoded = run('screen_decode', [file, '--against', want.ppm]);
         last = decoded;
         return decoded.status === 0 && / misread 0$/m.test(decoded.stderr) && decoded.stdout === want.text;
       });
@@ -141,7 +156,9 @@ function reading(tools, work) {
   // The board read from the canvas: player, trail and the first run of a shortest way to the target.
   // null when no board is shown; {unreadable} while a pellet covers the player or no way leads there.
   async function readBoard(page, target) {
-    const routed = run('board_route', [await shot(page, 'board'), target]);
+    const file = await shot(page, 'board');
+    if (!file) return {unreadable: 'no canvas yet'};
+    const routed = run('board_route', [file, target]);
     if (routed.status === 5) return null;
     if (routed.status !== 0) return {unreadable: routed.stdout + routed.stderr};
     const board = {};

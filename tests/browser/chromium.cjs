@@ -1,6 +1,9 @@
-// Debian's chromium, headless, through puppeteer-core: shared by the browser test and the web bench.
+// Debian's chromium, headless, through puppeteer-core: shared by the browser tests and the web bench.
 'use strict';
+const fs = require('fs');
+const path = require('path');
 const puppeteer = require('puppeteer-core');
+const {serve} = require(path.join(__dirname, '..', '..', 'web', 'serve.cjs'));
 
 // Root needs --no-sandbox; the closed network wants no background traffic; steady timing wants
 // no throttling of timers or of a page nobody looks at.
@@ -20,4 +23,28 @@ async function launch_chromium() {
   return browser;
 }
 
-module.exports = {launch_chromium};
+// A browser test: SITE served on a free port of 127.0.0.1 and Chromium started for
+// test(browser, address); whatever happens both are closed and WORK removed, and the last line
+// says `ok: PASSED`, or FAIL with the reason and exit status 1.
+function run_browser_test({site, work, passed}, test) {
+  const body = async () => {
+    const server = await serve(site);
+    try {
+      const browser = await launch_chromium();
+      try {
+        await test(browser, `http://127.0.0.1:${server.address().port}/`);
+      } finally {
+        await browser.close();
+      }
+    } finally {
+      server.close();
+      fs.rmSync(work, {recursive: true, force: true});
+    }
+  };
+  body().then(() => console.log(`ok: ${passed}`), (error) => {
+    console.error(`FAIL: ${error.message}`);
+    process.exit(1);
+  });
+}
+
+module.exports = {launch_chromium, run_browser_test};

@@ -9,9 +9,8 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const [site, tools, source] = process.argv.slice(2);
-const {serve} = require(path.join(source, 'web', 'serve.cjs'));
-const {launch_chromium} = require('./chromium.cjs');
+const [site, tools] = process.argv.slice(2);
+const {run_browser_test} = require('./chromium.cjs');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-offline-'));
 const {fail, pollUntil, screenShows, readBoard} = require('./canvas_reading.cjs').reading(tools, work);
 const served = path.join(work, 'site');
@@ -44,13 +43,11 @@ function newBuild() {
   return 'kelvaran-second' + version.slice(6);
 }
 
-async function main() {
-  fs.cpSync(site, served, {recursive: true});
-  const files = fs.readFileSync(path.join(served, 'sw.js'), 'utf8').match(/const FILES = \[([^\]]*)\]/)[1]
-                  .split(',').filter((f) => f.trim()).length;
-  const server = await serve(served);
-  const address = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await launch_chromium();
+fs.cpSync(site, served, {recursive: true});
+const files = fs.readFileSync(path.join(served, 'sw.js'), 'utf8').match(/const FILES = \[([^\]]*)\]/)[1]
+                .split(',').filter((f) => f.trim()).length;
+
+run_browser_test({site: served, work, passed: 'the page works offline and installs'}, async (browser, address) => {
   const complaints = [];
   try {
     const page = await browser.newPage();
@@ -114,14 +111,5 @@ async function main() {
   } catch (error) {
     if (complaints.length) console.error(complaints.join('\n'));
     throw error;
-  } finally {
-    await browser.close();
-    server.close();
-    fs.rmSync(work, {recursive: true, force: true});
   }
-}
-
-main().then(() => console.log('ok: the page works offline and installs'), (error) => {
-  console.error(`FAIL: ${error.message}`);
-  process.exit(1);
 });

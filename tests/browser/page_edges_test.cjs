@@ -8,9 +8,8 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const [site, tools, source] = process.argv.slice(2);
-const {serve} = require(path.join(source, 'web', 'serve.cjs'));
-const {launch_chromium} = require('./chromium.cjs');
+const [site, tools] = process.argv.slice(2);
+const {run_browser_test} = require('./chromium.cjs');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-edges-'));
 const {sleep, fail, pollUntil, screenShows, readBoard} = require('./canvas_reading.cjs').reading(tools, work);
 const TITLE = /ENTER\.+Play/;
@@ -107,91 +106,79 @@ async function hiddenPage(browser, address) {
   }
 }
 
-async function main() {
-  const server = await serve(site);
-  const address = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await launch_chromium();
-  try {
-    const session = await browser.target().createCDPSession();
-    await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
-    const page = await browser.newPage();
-    await page.setViewport({width: 1000, height: 700});
+run_browser_test({site, work, passed: 'the page around the game'}, async (browser, address) => {
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+  const page = await browser.newPage();
+  await page.setViewport({width: 1000, height: 700});
 
-    // At any factor the picture leaves a strip for the scores' buttons; at 1 x they fit above it.
-    for (const [query, width] of [['', '890px'], ['?integer-scale', '800px']]) {
-      await page.goto(address + query);
-      await screenShows(page, TITLE);
-      const shown = await page.evaluate(() => document.getElementById('canvas').style.width);
-      if (shown !== width) fail(`at 1000x700 with "${query}" the picture is ${shown} wide, not ${width}`);
-    }
-    console.log('ok: the picture fills 1000x700 at any factor, and by whole multiples with ?integer-scale');
-
-    await page.goto(address + '?seed=abc');
-    await pollUntil('the page saying why', () => page.evaluate(() => !document.getElementById('ended').hidden));
-    const said = await page.evaluate(() => document.getElementById('lines').textContent);
-    if (!/seed/.test(said)) fail(`a bad seed is explained as "${said}"`);
-    await page.click('#defaults');
+  // At any factor the picture leaves a strip for the scores' buttons; at 1 x they fit above it.
+  for (const [query, width] of [['', '890px'], ['?integer-scale', '800px']]) {
+    await page.goto(address + query);
     await screenShows(page, TITLE);
-    if (new URL(page.url()).search !== '') fail(`the defaults start at ${page.url()}`);
-    console.log(`ok: a bad query is said on the page ("${said.split('\n')[0]}") and the defaults start the game`);
-
-    const file = await browser.newPage();
-    await file.goto('file://' + path.resolve(site, 'index.html'));
-    const notice = await file.evaluate(() => document.getElementById('file-notice').textContent);
-    if (!notice.includes('./play --web')) fail(`from file:// the page says "${notice}"`);
-    await file.close();
-    console.log('ok: opened as a file, the page says how to serve it');
-
-    await page.goto(address + '?seed=1366');
-    await screenShows(page, TITLE);
-    await page.keyboard.press('F12');
-    const png = await downloaded(/^kelvaran-\d{8}-\d{6}\.png$/);
-    if (png.readUInt32BE(16) !== 800 || png.readUInt32BE(20) !== 600) fail('the F12 picture is not 800x600');
-    console.log('ok: F12 saves the 800x600 picture as a download');
-    await hiddenPage(browser, address);
-
-    const bad = path.join(work, 'bad.dat'), good = path.join(work, 'Scores.dat');
-    fs.writeFileSync(bad, table('Mallory', 5).subarray(0, 300));
-    fs.writeFileSync(good, table('Imported', 4321));
-    await (await page.$('#import-file')).uploadFile(bad);
-    await pollUntil('the import refused', async () => /not a high-score table/.test(await message(page)));
-    if (await page.evaluate(() => Module.kelvaranScoreFile.read() !== null)) fail('a refused import left a file');
-    console.log(`ok: a file that is no table is refused: "${await message(page)}"`);
-    await (await page.$('#import-file')).uploadFile(good);
-    await page.waitForNavigation();
-    await showsImportedTable(page);
-    await page.click('#export-scores');
-    const exported = await downloaded(/^Scores\.dat$/);
-    if (Buffer.compare(exported, fs.readFileSync(good)) !== 0) fail('the export is not the table imported');
-    console.log('ok: an imported table shows on the high-score screen and exports as the same 360 bytes');
-
-    // A record no file of the page's could be (another program's, in the page's own database) is
-    // passed over: the scores load beside it, and the stores that follow keep them. Its name sorts
-    // first, so the load meets it before the scores.
-    await page.evaluate(() => new Promise((resolve, reject) => {
-      const opening = indexedDB.open(Module.kelvaran.home);
-      opening.onerror = () => reject(opening.error);
-      opening.onsuccess = () => {
-        const db = opening.result, writing = db.transaction(['FILE_DATA'], 'readwrite');
-        writing.objectStore('FILE_DATA').put({timestamp: new Date(), mode: 0o100644, contents: {not: 'bytes'}},
-                                             Module.kelvaran.home + '/!stranger');
-        writing.oncomplete = () => (db.close(), resolve());
-        writing.onerror = () => reject(writing.error);
-      };
-    }));
-    for (const load of ['first', 'second']) {
-      await page.reload();
-      await showsImportedTable(page);
-      console.log(`ok: beside a stranger's record in the page's database, the ${load} load has the scores`);
-    }
-  } finally {
-    await browser.close();
-    server.close();
-    fs.rmSync(work, {recursive: true, force: true});
+    const shown = await page.evaluate(() => document.getElementById('canvas').style.width);
+    if (shown !== width) fail(`at 1000x700 with "${query}" the picture is ${shown} wide, not ${width}`);
   }
-}
+  console.log('ok: the picture fills 1000x700 at any factor, and by whole multiples with ?integer-scale');
 
-main().then(() => console.log('ok: the page around the game'), (error) => {
-  console.error(`FAIL: ${error.message}`);
-  process.exit(1);
+  await page.goto(address + '?seed=abc');
+  await pollUntil('the page saying why', () => page.evaluate(() => !document.getElementById('ended').hidden));
+  const said = await page.evaluate(() => document.getElementById('lines').textContent);
+  if (!/seed/.test(said)) fail(`a bad seed is explained as "${said}"`);
+  await Promise.all([page.waitForNavigation(), page.click('#defaults')]);
+  await screenShows(page, TITLE);
+  if (new URL(page.url()).search !== '') fail(`the defaults start at ${page.url()}`);
+  console.log(`ok: a bad query is said on the page ("${said.split('\n')[0]}") and the defaults start the game`);
+
+  const file = await browser.newPage();
+  await file.goto('file://' + path.resolve(site, 'index.html'));
+  const notice = await file.evaluate(() => document.getElementById('file-notice').textContent);
+  if (!notice.includes('./play --web')) fail(`from file:// the page says "${notice}"`);
+  await file.close();
+  console.log('ok: opened as a file, the page says how to serve it');
+
+  await page.goto(address + '?seed=1366');
+  await screenShows(page, TITLE);
+  await page.keyboard.press('F12');
+  const png = await downloaded(/^kelvaran-\d{8}-\d{6}\.png$/);
+  if (png.readUInt32BE(16) !== 800 || png.readUInt32BE(20) !== 600) fail('the F12 picture is not 800x600');
+  console.log('ok: F12 saves the 800x600 picture as a download');
+  await hiddenPage(browser, address);
+
+  const bad = path.join(work, 'bad.dat'), good = path.join(work, 'Scores.dat');
+  fs.writeFileSync(bad, table('Mallory', 5).subarray(0, 300));
+  fs.writeFileSync(good, table('Imported', 4321));
+  await (await page.$('#import-file')).uploadFile(bad);
+  await pollUntil('the import refused', async () => /not a high-score table/.test(await message(page)));
+  if (await page.evaluate(() => Module.kelvaranScoreFile.read() !== null)) fail('a refused import left a file');
+  console.log(`ok: a file that is no table is refused: "${await message(page)}"`);
+  // The page starts again on the imported table, maybe before uploadFile returns.
+  const restarted = page.waitForNavigation();
+  await (await page.$('#import-file')).uploadFile(good);
+  await restarted;
+  await showsImportedTable(page);
+  await page.click('#export-scores');
+  const exported = await downloaded(/^Scores\.dat$/);
+  if (Buffer.compare(exported, fs.readFileSync(good)) !== 0) fail('the export is not the table imported');
+  console.log('ok: an imported table shows on the high-score screen and exports as the same 360 bytes');
+
+  // A record no file of the page's could be (another program's, in the page's own database) is
+  // passed over: the scores load beside it, and the stores that follow keep them. Its name sorts
+  // first, so the load meets it before the scores.
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    const opening = indexedDB.open(Module.kelvaran.home);
+    opening.onerror = () => reject(opening.error);
+    opening.onsuccess = () => {
+      const db = opening.result, writing = db.transaction(['FILE_DATA'], 'readwrite');
+      writing.objectStore('FILE_DATA').put({timestamp: new Date(), mode: 0o100644, contents: {not: 'bytes'}},
+                                           Module.kelvaran.home + '/!stranger');
+      writing.oncomplete = () => (db.close(), resolve());
+      writing.onerror = () => reject(writing.error);
+    };
+  }));
+  for (const load of ['first', 'second']) {
+    await page.reload();
+    await showsImportedTable(page);
+    console.log(`ok: beside a stranger's record in the page's database, the ${load} load has the scores`);
+  }
 });

@@ -15,7 +15,7 @@ const zlib = require('zlib');
 
 const [site, tools, source, game] = process.argv.slice(2);
 const {serve} = require(path.join(source, 'web', 'serve.cjs'));
-const {launch_chromium} = require('./chromium.cjs');
+const {run_browser_test} = require('./chromium.cjs');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-browser-'));
 // Level 1 of this seed has one of the shortest ways through: about 100 steps.
 const SEED = 1366;
@@ -267,130 +267,116 @@ async function replays(browser, title) {
   }
 }
 
-async function main() {
+run_browser_test({site, work, passed: 'the page plays'}, async (browser, address) => {
   const title = golden('title', []), help = golden('help', ['F1']);
-  const server = await serve(site);
-  const address = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await launch_chromium();
   const complaints = [];
-  try {
-    const page = await browser.newPage();
-    await page.setViewport({width: 1024, height: 768});
-    page.on('console', (message) => {
-      if (['error', 'warn', 'warning'].includes(message.type())) complaints.push(message.text());
+  const page = await browser.newPage();
+  await page.setViewport({width: 1024, height: 768});
+  page.on('console', (message) => {
+    if (['error', 'warn', 'warning'].includes(message.type())) complaints.push(message.text());
+  });
+  page.on('pageerror', (error) => complaints.push(error.message));
+  await page.goto(`${address}?seed=${SEED}`);
+  if ((await page.title()) !== 'Kelvaran') fail(`the page is titled ${await page.title()}`);
+  await expectScreen(page, title);
+  const layout = await page.evaluate(() => {
+    const canvas = document.getElementById('canvas'), picture = canvas.getBoundingClientRect();
+    const over = [...document.querySelectorAll('#scores-tools button')].some((button) => {
+      const r = button.getBoundingClientRect();
+      return r.left < picture.right && r.right > picture.left && r.top < picture.bottom && r.bottom > picture.top;
     });
-    page.on('pageerror', (error) => complaints.push(error.message));
-    await page.goto(`${address}?seed=${SEED}`);
-    if ((await page.title()) !== 'Kelvaran') fail(`the page is titled ${await page.title()}`);
-    await expectScreen(page, title);
-    const layout = await page.evaluate(() => {
-      const canvas = document.getElementById('canvas'), picture = canvas.getBoundingClientRect();
-      const over = [...document.querySelectorAll('#scores-tools button')].some((button) => {
-        const r = button.getBoundingClientRect();
-        return r.left < picture.right && r.right > picture.left && r.top < picture.bottom && r.bottom > picture.top;
-      });
-      return {width: canvas.width, height: canvas.height, css: canvas.style.width, focused: document.activeElement === canvas,
-              over};
-    });
-    // 1024x768 has the picture's own shape, so it gives up a strip at the top for the scores'
-    // buttons: the picture is 736 high, at no whole multiple.
-    if (layout.width !== 800 || layout.height !== 600 || layout.css !== '981px' || !layout.focused || layout.over)
-      fail(`the canvas is ${JSON.stringify(layout)}`);
-    // Listening after the game does, this sees whether the game kept the page from acting on a key.
-    await page.evaluate(() => {
-      window.prevented = {};
-      addEventListener('keydown', (e) => (window.prevented[e.code] = e.defaultPrevented));
-    });
-    for (const key of ['Space', 'Tab', 'Backspace']) await page.keyboard.press(key);
-    await page.keyboard.down('Alt');
-    await page.keyboard.press('Enter');
-    await page.keyboard.up('Alt');
-    await pollUntil('full screen after Alt+Enter', () => page.evaluate(() => document.fullscreenElement !== null));
-    await page.keyboard.down('Alt');
-    await page.keyboard.press('Enter');
-    await page.keyboard.up('Alt');
-    await pollUntil('full screen left after Alt+Enter', () => page.evaluate(() => document.fullscreenElement === null));
-    // Neither Alt+Enter nor the keys the title ignores reached the game as Enter or anything else.
-    await expectScreen(page, title);
-    console.log('ok: Alt+Enter switched full screen on and off');
-    await page.keyboard.press('F1');
-    await expectScreen(page, help);
-    await page.keyboard.press('Escape');
-    await expectScreen(page, title);
+    return {width: canvas.width, height: canvas.height, css: canvas.style.width, focused: document.activeElement === canvas,
+            over};
+  });
+  // 1024x768 has the picture's own shape, so it gives up a strip at the top for the scores'
+  // buttons: the picture is 736 high, at no whole multiple.
+  if (layout.width !== 800 || layout.height !== 600 || layout.css !== '981px' || !layout.focused || layout.over)
+    fail(`the canvas is ${JSON.stringify(layout)}`);
+  // Listening after the game does, this sees whether the game kept the page from acting on a key.
+  await page.evaluate(() => {
+    window.prevented = {};
+    addEventListener('keydown', (e) => (window.prevented[e.code] = e.defaultPrevented));
+  });
+  for (const key of ['Space', 'Tab', 'Backspace']) await page.keyboard.press(key);
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Alt');
+  await pollUntil('full screen after Alt+Enter', () => page.evaluate(() => document.fullscreenElement !== null));
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Alt');
+  await pollUntil('full screen left after Alt+Enter', () => page.evaluate(() => document.fullscreenElement === null));
+  // Neither Alt+Enter nor the keys the title ignores reached the game as Enter or anything else.
+  await expectScreen(page, title);
+  console.log('ok: Alt+Enter switched full screen on and off');
+  await page.keyboard.press('F1');
+  await expectScreen(page, help);
+  await page.keyboard.press('Escape');
+  await expectScreen(page, title);
 
-    const score = await playLevelOne(page);
-    await loseEveryLife(page);
-    const text = await screenShows(page, /Enter your name:/);
-    if (!text.includes(`FINAL SCORE = ${score} `)) fail(`the final score is not ${score}`);
-    await page.keyboard.type('Tester', {delay: 30});
-    await page.keyboard.press('Enter');
-    await expectScreen(page, title);
-    console.log('ok: name entered');
-    const saved = await saveRecording(page, 'save-game', 'last-game');
-    const verified = verifyNatively(saved);
-    if (verified.status !== 0 || verified.report.result !== 'as_recorded' || verified.report.last_score !== score)
-      fail(`the page's last game does not verify natively at ${score}: ${JSON.stringify(verified.report)}`);
-    console.log(`ok: the last game saved from the page (${fs.statSync(saved).size} bytes) verifies natively, ` +
-                `${score} points in ${verified.report.played_seconds.toFixed(1)} s`);
-    const prevented = await page.evaluate(() => window.prevented);
-    for (const code of ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'Tab', 'Backspace', 'F1', 'Enter'])
-      if (code in prevented && !prevented[code]) fail(`the page acted on ${code} itself`);
-    for (const code of ['Space', 'Tab', 'Backspace', 'F1', 'Enter', 'KeyT'])
-      if (!(code in prevented)) fail(`${code} was never pressed`);
+  const score = await playLevelOne(page);
+  await loseEveryLife(page);
+  const text = await screenShows(page, /Enter your name:/);
+  if (!text.includes(`FINAL SCORE = ${score} `)) fail(`the final score is not ${score}`);
+  await page.keyboard.type('Tester', {delay: 30});
+  await page.keyboard.press('Enter');
+  await expectScreen(page, title);
+  console.log('ok: name entered');
+  const saved = await saveRecording(page, 'save-game', 'last-game');
+  const verified = verifyNatively(saved);
+  if (verified.status !== 0 || verified.report.result !== 'as_recorded' || verified.report.last_score !== score)
+    fail(`the page's last game does not verify natively at ${score}: ${JSON.stringify(verified.report)}`);
+  console.log(`ok: the last game saved from the page (${fs.statSync(saved).size} bytes) verifies natively, ` +
+              `${score} points in ${verified.report.played_seconds.toFixed(1)} s`);
+  const prevented = await page.evaluate(() => window.prevented);
+  for (const code of ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'Tab', 'Backspace', 'F1', 'Enter'])
+    if (code in prevented && !prevented[code]) fail(`the page acted on ${code} itself`);
+  for (const code of ['Space', 'Tab', 'Backspace', 'F1', 'Enter', 'KeyT'])
+    if (!(code in prevented)) fail(`${code} was never pressed`);
 
-    await page.reload();
-    await expectScreen(page, title);
-    const stored = await storedScoreFile(page);
-    if (!stored) fail(`no ${FILE} in IndexedDB after a reload`);
-    const want = expectedScoreFile(score);
-    if (Buffer.compare(Buffer.from(stored), want) !== 0)
-      fail(`the stored score file is not the expected 360 bytes:\n${Buffer.from(stored).toString('latin1')}`);
-    console.log(`ok: score file, ${stored.length} bytes as expected, after a reload`);
-    await page.keyboard.press('h');
-    const table = await screenShows(page, /Tester/);
-    if (!table.split('\n').some((line) => line.includes('Tester') && line.includes(` ${score}`)))
-      fail(`the high-score screen does not show ${score} for Tester`);
-    console.log('ok: high-score screen after a reload');
-    await page.keyboard.press('Escape');
-    await expectScreen(page, title);
+  await page.reload();
+  await expectScreen(page, title);
+  const stored = await storedScoreFile(page);
+  if (!stored) fail(`no ${FILE} in IndexedDB after a reload`);
+  const want = expectedScoreFile(score);
+  if (Buffer.compare(Buffer.from(stored), want) !== 0)
+    fail(`the stored score file is not the expected 360 bytes:\n${Buffer.from(stored).toString('latin1')}`);
+  console.log(`ok: score file, ${stored.length} bytes as expected, after a reload`);
+  await page.keyboard.press('h');
+  const table = await screenShows(page, /Tester/);
+  if (!table.split('\n').some((line) => line.includes('Tester') && line.includes(` ${score}`)))
+    fail(`the high-score screen does not show ${score} for Tester`);
+  console.log('ok: high-score screen after a reload');
+  await page.keyboard.press('Escape');
+  await expectScreen(page, title);
 
-    // The options screen: a palette chosen there is kept in the browser's storage; one in the query
-    // wins for that load only; the page offers no window size.
+  // The options screen: a palette chosen there is kept in the browser's storage; one in the query
+  // wins for that load only; the page offers no window size.
+  await page.keyboard.press('o');
+  const offered = await screenShows(page, /Board colours\.+classic/);
+  if (!/Window size\.+desktop only/.test(offered)) fail(`the page offers a window size:\n${offered}`);
+  await page.keyboard.press('ArrowRight');
+  await screenShows(page, /Board colours\.+deutan/);
+  await page.keyboard.press('Escape');
+  await expectScreen(page, title);
+  const optionsFile = '/home/web_user/.config/kelvaran/options';
+  await pollUntil('the options in IndexedDB', async () => {
+    const kept = await storedScoreFile(page, optionsFile);
+    return kept && Buffer.from(kept).toString('latin1').includes('palette = deutan\n');
+  });
+  for (const [query, shown] of [['&palette=protan', 'protan'], ['', 'deutan']]) {
+    await page.goto(`${address}?seed=${SEED}${query}`);
+    await expectScreen(page, title);
     await page.keyboard.press('o');
-    const offered = await screenShows(page, /Board colours\.+classic/);
-    if (!/Window size\.+desktop only/.test(offered)) fail(`the page offers a window size:\n${offered}`);
-    await page.keyboard.press('ArrowRight');
-    await screenShows(page, /Board colours\.+deutan/);
+    await screenShows(page, new RegExp(`Board colours\\.+${shown}`));
     await page.keyboard.press('Escape');
     await expectScreen(page, title);
-    const optionsFile = '/home/web_user/.config/kelvaran/options';
-    await pollUntil('the options in IndexedDB', async () => {
-      const kept = await storedScoreFile(page, optionsFile);
-      return kept && Buffer.from(kept).toString('latin1').includes('palette = deutan\n');
-    });
-    for (const [query, shown] of [['&palette=protan', 'protan'], ['', 'deutan']]) {
-      await page.goto(`${address}?seed=${SEED}${query}`);
-      await expectScreen(page, title);
-      await page.keyboard.press('o');
-      await screenShows(page, new RegExp(`Board colours\\.+${shown}`));
-      await page.keyboard.press('Escape');
-      await expectScreen(page, title);
-    }
-    console.log('ok: the options screen remembers the palette; the query wins for its load');
-    await page.keyboard.press('Escape');
-    await pollUntil('the page saying the game ended',
-                    () => page.evaluate(() => !document.getElementById('ended').hidden));
-    console.log('ok: Esc ended the game and the page says so');
-    if (complaints.length) fail(`the console complained:\n${complaints.join('\n')}`);
-    await replays(browser, title);
-  } finally {
-    await browser.close();
-    server.close();
-    fs.rmSync(work, {recursive: true, force: true});
   }
-}
-
-main().then(() => console.log('ok: the page plays'), (error) => {
-  console.error(`FAIL: ${error.message}`);
-  process.exit(1);
+  console.log('ok: the options screen remembers the palette; the query wins for its load');
+  await page.keyboard.press('Escape');
+  await pollUntil('the page saying the game ended',
+                  () => page.evaluate(() => !document.getElementById('ended').hidden));
+  console.log('ok: Esc ended the game and the page says so');
+  if (complaints.length) fail(`the console complained:\n${complaints.join('\n')}`);
+  await replays(browser, title);
 });

@@ -11,9 +11,8 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const [site, tools, source] = process.argv.slice(2);
-const {serve} = require(path.join(source, 'web', 'serve.cjs'));
-const {launch_chromium} = require('./chromium.cjs');
+const [site, tools] = process.argv.slice(2);
+const {run_browser_test} = require('./chromium.cjs');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-phone-'));
 const {reading, dragHold} = require('./canvas_reading.cjs');
 const {sleep, fail, pollUntil, screenText, screenShows, readBoard, walkTo, figure} = reading(tools, work);
@@ -76,105 +75,92 @@ function countdown(text) {
   return match ? `${match[1]}:${match[2]}` : null;
 }
 
-async function main() {
-  const server = await serve(site);
-  const address = `http://127.0.0.1:${server.address().port}/?seed=${SEED}`;
-  const browser = await launch_chromium();
+run_browser_test({site, work, passed: 'the page plays on a phone'}, async (browser, root) => {
+  const address = `${root}?seed=${SEED}`;
   const complaints = [];
-  try {
-    const page = await browser.newPage();
-    page.on('console', (message) => {
-      if (['error', 'warn', 'warning'].includes(message.type())) complaints.push(message.text());
-    });
-    page.on('pageerror', (error) => complaints.push(error.message));
-    await page.setViewport(LANDSCAPE);
-    await page.goto(address);
-    await screenShows(page, TITLE);
-    await checkLayout(page, LANDSCAPE);
-    console.log('ok: landscape, the picture fills the height beside the buttons');
+  const page = await browser.newPage();
+  page.on('console', (message) => {
+    if (['error', 'warn', 'warning'].includes(message.type())) complaints.push(message.text());
+  });
+  page.on('pageerror', (error) => complaints.push(error.message));
+  await page.setViewport(LANDSCAPE);
+  await page.goto(address);
+  await screenShows(page, TITLE);
+  await checkLayout(page, LANDSCAPE);
+  console.log('ok: landscape, the picture fills the height beside the buttons');
 
+  await tapPicture(page);
+  await screenShows(page, /L E V E L {3}1[\s\S]*Press Enter to continue/);
+  await tapPicture(page);
+  await pollUntil('the level 1 board', () => readBoard(page, 'exit'));
+  if ((await mode(page)) !== 'board') fail('the page does not know a level runs');
+  let deaths = 0, text;
+  for (;;) {
+    await walkTo(page, 'exit', dragHold(page));
+    text = await screenShows(page, /(C O M P L E T E|Y O U {3}D I E D)[\s\S]*Press Enter to continue/);
+    if (text.includes('C O M P L E T E')) break;
+    ++deaths;
     await tapPicture(page);
-    await screenShows(page, /L E V E L {3}1[\s\S]*Press Enter to continue/);
-    await tapPicture(page);
-    await pollUntil('the level 1 board', () => readBoard(page, 'exit'));
-    if ((await mode(page)) !== 'board') fail('the page does not know a level runs');
-    let deaths = 0, text;
-    for (;;) {
-      await walkTo(page, 'exit', dragHold(page));
-      text = await screenShows(page, /(C O M P L E T E|Y O U {3}D I E D)[\s\S]*Press Enter to continue/);
-      if (text.includes('C O M P L E T E')) break;
-      ++deaths;
-      await tapPicture(page);
-      await pollUntil('the level 1 board again', () => readBoard(page, 'exit'));
-    }
-    const trail = figure(text, 'Path covered =', 2);
-    if (trail < 10) fail(`the drags left only ${trail} trail cells`);
-    console.log(`ok: level 1 walked by drags: ${trail} trail cells, ${deaths} lives lost`);
-
-    await tapPicture(page);
-    await screenShows(page, /L E V E L {3}2[\s\S]*Press Enter to continue/);
-    await tapPicture(page);
-    await pollUntil('the level 2 board', () => readBoard(page, 'poison'));
-    await tapButton(page, 'P Pause');
-    await pollUntil('the pause', async () => (await mode(page)) === 'paused');
-    const paused = countdown(await screenText(page));
-    await sleep(2100);
-    if (countdown(await screenText(page)) !== paused) fail('the countdown ran on in the pause');
-    await tapButton(page, 'Resume');
-    await pollUntil('the countdown going on', async () => {
-      const now = countdown(await screenText(page));
-      return now && now !== paused;
-    });
-    console.log(`ok: paused at ${paused} and resumed with the page's buttons`);
-
-    // Turning the phone in the middle of the level keeps the game as it was.
-    const before = await pollUntil('a readable board', async () => {
-      const board = await readBoard(page, 'poison');
-      return board && !board.unreadable ? board : null;
-    });
-    await page.setViewport(PORTRAIT);
-    await sleep(300);
-    await checkLayout(page, PORTRAIT);
-    const after = await pollUntil('a readable board', async () => {
-      const board = await readBoard(page, 'poison');
-      return board && !board.unreadable ? board : null;
-    });
-    if (after.player.join() !== before.player.join() || after.trail[0] !== before.trail[0])
-      fail(`turning the phone moved the player from ${before.player} to ${after.player}`);
-    console.log('ok: turned to portrait mid-level: the picture on top at full width, the game as it was');
-
-    for (;;) {
-      await pollUntil('a level 2 board', () => readBoard(page, 'poison'));
-      await walkTo(page, 'poison', dragHold(page));
-      const seen = await screenShows(page, /Press Enter to continue|Enter your name:/);
-      if (seen.includes('Enter your name:')) break;
-      await tapPicture(page);
-    }
-    await pollUntil('the name field', () => page.evaluate(() => {
-      const field = document.getElementById('name-field');
-      return !field.hidden && document.activeElement === field;
-    }));
-    const client = await page.createCDPSession();
-    await client.send('Input.insertText', {text: NAME});
-    await screenShows(page, new RegExp(`Enter your name: *${NAME}`));
-    await tapButton(page, 'Enter');
-    await pollUntil('the title', async () => (await mode(page)) === 'menu' &&
-                                             TITLE.test(await screenText(page)));
-    await tapButton(page, 'H Scores');
-    const table = await screenShows(page, new RegExp(NAME));
-    if (!table.split('\n').some((line) => line.includes(NAME))) fail(`${NAME} is not on the high-score screen`);
-    console.log(`ok: ${NAME} typed through the text field and found on the high-score screen`);
-    await checkLayout(page, PORTRAIT);
-    console.log('ok: in portrait the scores\' buttons lie between the picture and the others');
-    if (complaints.length) fail(`the console complained:\n${complaints.join('\n')}`);
-  } finally {
-    await browser.close();
-    server.close();
-    fs.rmSync(work, {recursive: true, force: true});
+    await pollUntil('the level 1 board again', () => readBoard(page, 'exit'));
   }
-}
+  const trail = figure(text, 'Path covered =', 2);
+  if (trail < 10) fail(`the drags left only ${trail} trail cells`);
+  console.log(`ok: level 1 walked by drags: ${trail} trail cells, ${deaths} lives lost`);
 
-main().then(() => console.log('ok: the page plays on a phone'), (error) => {
-  console.error(`FAIL: ${error.message}`);
-  process.exit(1);
+  await tapPicture(page);
+  await screenShows(page, /L E V E L {3}2[\s\S]*Press Enter to continue/);
+  await tapPicture(page);
+  await pollUntil('the level 2 board', () => readBoard(page, 'poison'));
+  await tapButton(page, 'P Pause');
+  await pollUntil('the pause', async () => (await mode(page)) === 'paused');
+  const paused = countdown(await screenText(page));
+  await sleep(2100);
+  if (countdown(await screenText(page)) !== paused) fail('the countdown ran on in the pause');
+  await tapButton(page, 'Resume');
+  await pollUntil('the countdown going on', async () => {
+    const now = countdown(await screenText(page));
+    return now && now !== paused;
+  });
+  console.log(`ok: paused at ${paused} and resumed with the page's buttons`);
+
+  // Turning the phone in the middle of the level keeps the game as it was.
+  const before = await pollUntil('a readable board', async () => {
+    const board = await readBoard(page, 'poison');
+    return board && !board.unreadable ? board : null;
+  });
+  await page.setViewport(PORTRAIT);
+  await sleep(300);
+  await checkLayout(page, PORTRAIT);
+  const after = await pollUntil('a readable board', async () => {
+    const board = await readBoard(page, 'poison');
+    return board && !board.unreadable ? board : null;
+  });
+  if (after.player.join() !== before.player.join() || after.trail[0] !== before.trail[0])
+    fail(`turning the phone moved the player from ${before.player} to ${after.player}`);
+  console.log('ok: turned to portrait mid-level: the picture on top at full width, the game as it was');
+
+  for (;;) {
+    await pollUntil('a level 2 board', () => readBoard(page, 'poison'));
+    await walkTo(page, 'poison', dragHold(page));
+    const seen = await screenShows(page, /Press Enter to continue|Enter your name:/);
+    if (seen.includes('Enter your name:')) break;
+    await tapPicture(page);
+  }
+  await pollUntil('the name field', () => page.evaluate(() => {
+    const field = document.getElementById('name-field');
+    return !field.hidden && document.activeElement === field;
+  }));
+  const client = await page.createCDPSession();
+  await client.send('Input.insertText', {text: NAME});
+  await screenShows(page, new RegExp(`Enter your name: *${NAME}`));
+  await tapButton(page, 'Enter');
+  await pollUntil('the title', async () => (await mode(page)) === 'menu' &&
+                                           TITLE.test(await screenText(page)));
+  await tapButton(page, 'H Scores');
+  const table = await screenShows(page, new RegExp(NAME));
+  if (!table.split('\n').some((line) => line.includes(NAME))) fail(`${NAME} is not on the high-score screen`);
+  console.log(`ok: ${NAME} typed through the text field and found on the high-score screen`);
+  await checkLayout(page, PORTRAIT);
+  console.log('ok: in portrait the scores\' buttons lie between the picture and the others');
+  if (complaints.length) fail(`the console complained:\n${complaints.join('\n')}`);
 });

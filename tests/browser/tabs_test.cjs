@@ -7,9 +7,8 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const [site, tools, source] = process.argv.slice(2);
-const {serve} = require(path.join(source, 'web', 'serve.cjs'));
-const {launch_chromium} = require('./chromium.cjs');
+const [site, tools] = process.argv.slice(2);
+const {run_browser_test} = require('./chromium.cjs');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaran-tabs-'));
 const {pollUntil, screenShows, readBoard, walkTo} = require('./canvas_reading.cjs').reading(tools, work);
 const TITLE = /ENTER\.+Play/;
@@ -47,54 +46,41 @@ async function finishWithName(page, name) {
   await screenShows(page, TITLE);
 }
 
-async function main() {
-  const server = await serve(site);
-  const address = `http://127.0.0.1:${server.address().port}/?seed=1366`;
-  const browser = await launch_chromium();
-  try {
-    const first = await browser.newPage(), second = await browser.newPage();
-    for (const page of [first, second]) {
-      await page.setViewport({width: 1024, height: 768});
-      await page.bringToFront();
-      await page.goto(address);
-      await screenShows(page, TITLE);
-    }
-    // The second tab's game waits, paused, while the first tab's game ends and saves.
-    await startGame(second);
-    await first.bringToFront();
-    await pollUntil('the hidden tab paused', async () => (await mode(second)) === 'paused');
-    await startGame(first);
-    await finishWithName(first, 'Alice');
-    await second.bringToFront();
-    await second.keyboard.press('Space');
-    // The first tab, between games at its title, starts again on the table the second tab stores.
-    const firstStartsAgain = first.waitForNavigation({timeout: 300000});
-    await finishWithName(second, 'Bob');
-    await second.keyboard.press('h');
-    await screenShows(second, BOTH);
-    console.log('ok: the second tab\'s save keeps the name the first tab saved while it played');
-    // The first tab sat at the title: it has the second tab's table before it shows its own.
-    await firstStartsAgain;
-    await first.bringToFront();
-    await screenShows(first, TITLE);
-    await first.keyboard.press('h');
-    await screenShows(first, BOTH);
-    console.log('ok: a tab at the title shows what another tab saved, with no reload by hand');
-    // A hidden tab draws nothing: the canvas is read from the tab in front.
-    await second.bringToFront();
-    await second.reload();
-    await screenShows(second, TITLE);
-    await second.keyboard.press('h');
-    await screenShows(second, BOTH);
-    console.log('ok: both names are there after a reload');
-  } finally {
-    await browser.close();
-    server.close();
-    fs.rmSync(work, {recursive: true, force: true});
+run_browser_test({site, work, passed: 'two tabs keep both games\' scores'}, async (browser, root) => {
+  const address = `${root}?seed=1366`;
+  const first = await browser.newPage(), second = await browser.newPage();
+  for (const page of [first, second]) {
+    await page.setViewport({width: 1024, height: 768});
+    await page.bringToFront();
+    await page.goto(address);
+    await screenShows(page, TITLE);
   }
-}
-
-main().then(() => console.log('ok: two tabs keep both games\' scores'), (error) => {
-  console.error(`FAIL: ${error.message}`);
-  process.exit(1);
+  // The second tab's game waits, paused, while the first tab's game ends and saves.
+  await startGame(second);
+  await first.bringToFront();
+  await pollUntil('the hidden tab paused', async () => (await mode(second)) === 'paused');
+  await startGame(first);
+  await finishWithName(first, 'Alice');
+  await second.bringToFront();
+  await second.keyboard.press('Space');
+  // The first tab, between games at its title, starts again on the table the second tab stores.
+  const firstStartsAgain = first.waitForNavigation({timeout: 300000});
+  await finishWithName(second, 'Bob');
+  await second.keyboard.press('h');
+  await screenShows(second, BOTH);
+  console.log('ok: the second tab\'s save keeps the name the first tab saved while it played');
+  // The first tab sat at the title: it has the second tab's table before it shows its own.
+  await firstStartsAgain;
+  await first.bringToFront();
+  await screenShows(first, TITLE);
+  await first.keyboard.press('h');
+  await screenShows(first, BOTH);
+  console.log('ok: a tab at the title shows what another tab saved, with no reload by hand');
+  // A hidden tab draws nothing: the canvas is read from the tab in front.
+  await second.bringToFront();
+  await second.reload();
+  await screenShows(second, TITLE);
+  await second.keyboard.press('h');
+  await screenShows(second, BOTH);
+  console.log('ok: both names are there after a reload');
 });

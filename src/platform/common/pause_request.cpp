@@ -15,6 +15,8 @@ bool pause_request_pending() { return requested; }
 
 void pause_request_arm() { armed = requested; }
 
+void pause_request_disarm() { armed = false; }
+
 bool pause_request_take() {
     if (!armed) return false;
     requested = armed = false;

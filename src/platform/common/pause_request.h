@@ -2,8 +2,9 @@
 // The one way a backend pauses a running level, as P does: the desktop when its window is
 // minimised, the page when it is hidden. The backend raises the request and ends its idle wait as
 // an input would; sys_idle_until then arms it, and the play loop's next test of P (sys_key_held)
-// takes it as P pressed and waits for a key as for P. Taken only after an idle, the pause never
-// falls between a movement step and the drawing of the player's square. A request not taken yet
+// takes it as P pressed and waits for a key as for P. A movement step disarms it again (the step's
+// square is drawn only on the next pass), so taken only after an idle with no step since, the pause
+// never falls between a step and the drawing of the player's square. A request not taken yet
 // is dropped when the window is shown again, so a level started later is not paused by it.
 
 // Set-1 scan code of P: the held-key test that takes a request.
@@ -17,5 +18,7 @@ void pause_request_drop();
 bool pause_request_pending();
 // sys_idle_until, after the backend's idle: a waiting request may be taken from now on.
 void pause_request_arm();
+// sys_checkpoint, at a movement step: a request armed before it waits for the next idle.
+void pause_request_disarm();
 // platform_calls.cpp, at a test of P: true once per armed request.
 bool pause_request_take();

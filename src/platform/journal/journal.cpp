@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "platform/common/pause_request.h"
 #include "platform/common/random_state.h"
 #include "platform/host/exit_signals.h"
 #include "platform/host/file_saves.h"
@@ -58,6 +59,8 @@ void journal_reset() {
 
 void sys_checkpoint(uint64_t state_checksum) {
     const uint64_t checksum = state_checksum & 0xFFFFFFFFu;
+    // The step's square is drawn on the loop's next pass: a pause taken before it shows no player.
+    pause_request_disarm();
     if (journal_answering()) {
         ++replay.steps;
         JournalRecord r = take(RecordKind::checkpoint, 0, "a movement step");

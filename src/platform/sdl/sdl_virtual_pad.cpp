@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -76,9 +77,21 @@ void virtual_pad_poll() {
     char buffer[256];
     ssize_t n;
     while ((n = read(fifo, buffer, sizeof buffer)) > 0) pending.append(buffer, static_cast<std::size_t>(n));
+    // SDL sees a controller's state only at the next event pump: a command that changes again what
+    // this poll changed (a tap's release) waits for the next poll, or its press would never be
+    // seen; and after a plug, commands wait until the game has opened the controller.
+    std::set<std::string> changed;
     for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-        run(pending.substr(0, end));
+        if (joystick && !SDL_GameControllerFromInstanceID(SDL_JoystickInstanceID(joystick))) return;
+        const std::string line = pending.substr(0, end);
+        std::istringstream words(line);
+        std::string command, name;
+        words >> command >> name;
+        const bool plug = command == "attach" || command == "detach";
+        if (!changed.insert(plug ? "plug" : command + " " + name).second) return;
+        run(line);
         pending.erase(0, end + 1);
+        if (plug) return;
     }
 }
 
