@@ -66,9 +66,13 @@ async function main() {
     const before = await status(page);
     await page.keyboard.press('ArrowRight');
     const ahead = await statusUntil(page, '10 s ahead', (s) => s.seconds >= before.seconds + 9.5);
+    // Left goes back from a pause, which the seek keeps: where it lands does not hang on how late
+    // the key comes while the replay plays at x2.
+    await page.keyboard.press('Space');
+    const from = await statusUntil(page, 'the replay paused again', (s) => /PAUSED/.test(s.text));
     await page.keyboard.press('ArrowLeft');
-    const back = await statusUntil(page, '10 s back', (s) => s.seconds <= ahead.seconds - 8);
-    console.log(`ok: Right went from ${before.seconds} to ${ahead.seconds} s and Left back to ${back.seconds} s`);
+    const back = await statusUntil(page, '10 s back', (s) => s.seconds <= from.seconds - 9);
+    console.log(`ok: Right went from ${before.seconds} to ${ahead.seconds} s and Left from ${from.seconds} back to ${back.seconds} s`);
 
     const fits = await page.evaluate(() => {
       const line = document.getElementById('replay-status');
