@@ -28,9 +28,10 @@ KELVARAN_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-
 KELVARAN_SERVER_PACKAGES=(libboost1.81-dev libbrotli-dev zlib1g-dev libsqlite3-dev libpqxx-dev libpq-dev libssl-dev postgresql-15 wrk
     nginx-light systemd curl)
 
-# The browser page: Debian's emscripten, and node to serve it; terser minifies the page's scripts;
-# the host's compiler and libpng build the icon writer that draws the installed page's icons.
-KELVARAN_WEB_PACKAGES=(cmake make emscripten nodejs node-pako terser nlohmann-json3-dev g++ libpng-dev)
+# The browser page: Debian's emscripten, and node to serve it; terser minifies the page's scripts,
+# esbuild bundles node-pako's zlib modules; the host's compiler and libpng build the icon writer
+# that draws the installed page's icons.
+KELVARAN_WEB_PACKAGES=(cmake make emscripten nodejs node-pako esbuild terser nlohmann-json3-dev g++ libpng-dev)
 
 # npm may come with node from elsewhere; Debian's npm only when there is none.
 kelvaran_install_npm() {

@@ -284,8 +284,8 @@ Module.kelvaran = {
   },
 };
 
-// The recording codec of src/platform/web/web_codec.cpp: zlib's own loops over the bundled pako
-// (node-pako, which exports zlib's stream calls),
+// The recording codec of src/platform/web/web_codec.cpp: zlib's own loops over pako's zlib modules
+// (web/zlib_calls.js),
 // 16 KiB of output at a time, so that a chunk inflating past its limit stops there.
 Module.kelvaran.codec = {
   streams: new Map(),
@@ -375,10 +375,8 @@ Module.kelvaran.codec = {
     }
   },
 
-  // pako keeps its CRC-32 to itself; a stored gzip member carries it in its trailer.
   crc32(data) {
-    const member = pako.gzip(data, {level: 0}), at = member.length - 8;
-    return (member[at] | member[at + 1] << 8 | member[at + 2] << 16 | member[at + 3] << 24) >>> 0;
+    return pako.crc32(0, data, data.length, 0) >>> 0;
   },
 };
 
