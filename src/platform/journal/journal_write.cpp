@@ -130,8 +130,10 @@ std::string utc_now() {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     if (!gmtime_r(&now, &utc)) return "";
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    // Formatted by hand, not strftime: the page's runtime carries a large strftime for this one stamp.
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                  utc.tm_hour, utc.tm_min, utc.tm_sec);
     return text;
 }
 
