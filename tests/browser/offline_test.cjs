@@ -38,13 +38,13 @@ function newBuild() {
   const index = path.join(served, 'index.html'), worker = path.join(served, 'sw.js');
   fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<head>', '<head>\n<meta name="kelvaran-test-build" content="second">'));
   const text = fs.readFileSync(worker, 'utf8');
-  const version = text.match(/const VERSION = '([^']+)'/)[1];
+  const version = text.match(/VERSION\s*=\s*['"]([^'"]+)['"]/)[1];
   fs.writeFileSync(worker, text.replace(version, 'second' + version.slice(6)));
   return 'kelvaran-second' + version.slice(6);
 }
 
 fs.cpSync(site, served, {recursive: true});
-const files = fs.readFileSync(path.join(served, 'sw.js'), 'utf8').match(/const FILES = \[([^\]]*)\]/)[1]
+const files = fs.readFileSync(path.join(served, 'sw.js'), 'utf8').match(/FILES\s*=\s*\[([^\]]*)\]/)[1]
                 .split(',').filter((f) => f.trim()).length;
 
 run_browser_test({site: served, work, passed: 'the page works offline and installs'}, async (browser, address) => {
