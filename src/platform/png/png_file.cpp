@@ -3,10 +3,54 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+// A picture of at most 16 colours (the game's screens, its icons) goes as 4-bit palette indices:
+// the same pixels in a third of the bytes or less.
+constexpr std::size_t PNG_PALETTE_MAX = 16;
+
+// The picture's colours, or none when it has more than a palette holds.
+std::vector<uint32_t> palette_of(const uint32_t* pixels, int width, int height, int stride) {
+    std::vector<uint32_t> colours;
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* in = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            if (std::find(colours.begin(), colours.end(), in[x]) != colours.end()) continue;
+            if (colours.size() == PNG_PALETTE_MAX) return {};
+            colours.push_back(in[x]);
+        }
+    }
+    return colours;
+}
+
+// One row as the file stores it: RGBA bytes, or palette indices two to a byte, high half first.
+// Out of line, so that nothing here lives in the frame libpng's longjmp returns to.
+[[gnu::noinline]] void fill_row(const uint32_t* in, int width, const std::vector<uint32_t>& palette,
+                                std::vector<png_byte>& row) {
+    if (!palette.empty()) {
+        std::fill(row.begin(), row.end(), png_byte{0});
+        for (int x = 0; x < width; ++x) {
+            const auto index = std::find(palette.begin(), palette.end(), in[x]) - palette.begin();
+            row[x / 2] |= static_cast<png_byte>(x % 2 ? index : index << 4);
+        }
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        row[4 * x + 0] = static_cast<png_byte>(in[x] >> 16);
+        row[4 * x + 1] = static_cast<png_byte>(in[x] >> 8);
+        row[4 * x + 2] = static_cast<png_byte>(in[x]);
+        row[4 * x + 3] = static_cast<png_byte>(in[x] >> 24);
+    }
+}
+
+}  // namespace
 
 bool png_write_argb(const std::string& path, const uint32_t* pixels, int width, int height, int stride,
                     std::string* error) {
@@ -20,23 +64,32 @@ bool png_write_argb(const std::string& path, const uint32_t* pixels, int width, 
     errno = 0;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const std::vector<uint32_t> palette = palette_of(pixels, width, height, stride);
+    std::array<png_color, PNG_PALETTE_MAX> colours{};
+    std::array<png_byte, PNG_PALETTE_MAX> alphas{};
+    bool opaque = true;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        colours[i] = {static_cast<png_byte>(palette[i] >> 16), static_cast<png_byte>(palette[i] >> 8),
+                      static_cast<png_byte>(palette[i])};
+        alphas[i] = static_cast<png_byte>(palette[i] >> 24);
+        opaque = opaque && alphas[i] == 0xFF;
+    }
     std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
     bool ok = png && info;
     // libpng reports errors by longjmp; nothing with a destructor is created past this point.
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                     PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
+        const bool indexed = !palette.empty();
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), indexed ? 4 : 8,
+                     indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (indexed) png_set_PLTE(png, info, colours.data(), static_cast<int>(palette.size()));
+        if (indexed && !opaque) png_set_tRNS(png, info, alphas.data(), static_cast<int>(palette.size()), nullptr);
+        if (indexed) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        if (indexed) png_set_compression_level(png, 9);
         png_write_info(png, info);
         for (int y = 0; y < height; ++y) {
-            const uint32_t* in = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-            for (int x = 0; x < width; ++x) {
-                row[4 * x + 0] = static_cast<png_byte>(in[x] >> 16);
-                row[4 * x + 1] = static_cast<png_byte>(in[x] >> 8);
-                row[4 * x + 2] = static_cast<png_byte>(in[x]);
-                row[4 * x + 3] = static_cast<png_byte>(in[x] >> 24);
-            }
+            fill_row(pixels + static_cast<std::ptrdiff_t>(y) * stride, width, palette, row);
             png_write_row(png, row.data());
         }
         png_write_end(png, nullptr);
