@@ -230,6 +230,29 @@ async function workPerFrame(page) {
   console.log(`Chromium's work per frame, arrow held in play (5 s traced, ${frames} frames), ms: ${parts.join(', ')}`);
 }
 
+// Chromium's own floor for a walk: a bare page that changes one 16x8 rectangle of an 800x600 canvas,
+// drawn as the game's is (putImageData, the same context), at the frames a second the walk drew.
+async function bareCanvasCpu(browser, pid, perSecond) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1024, height: 768});
+  await page.setContent(`<body style="margin:0;background:#000"><canvas width="800" height="600"
+    style="position:absolute;width:981px;height:736px;image-rendering:pixelated"></canvas></body>`);
+  await page.evaluate((every) => {
+    const context = document.querySelector('canvas').getContext(
+      '2d', {alpha: false, willReadFrequently: true, desynchronized: true});
+    const image = context.createImageData(800, 600);
+    let step = 0;
+    setInterval(() => {
+      image.data.fill(step * 37 & 255);
+      context.putImageData(image, 0, 0, (step++ % 96) * 8, 296, 16, 8);
+    }, every);
+  }, 1000 / perSecond);
+  await sleep(1000);
+  const used = Number(await cpuPercent(pid, 10));
+  await page.close();
+  return used;
+}
+
 // The page beside the native window, measured in the same run (bench/native_window_cpu.sh gives
 // KELVARAN_NATIVE_CPU as "idle N,walking N,to-and-fro N").
 function printBeside(page) {
@@ -243,6 +266,7 @@ function printBeside(page) {
                 ['CPU % of one core, title waiting after a key, pad listened for', page.listening, native.idle],
                 ['CPU % of one core, arrow held in play', page.held, native.walking],
                 ['CPU % of one core, walking to and fro', page.walking, native['to-and-fro']],
+                ['CPU % of one core, a bare canvas drawing as many frames a second', page.bare, native.walking],
                 ['key press to frame at the title, ms', page.key, undefined]];
   const cell = (value) => (value === undefined ? '-' : value.toFixed(1));
   console.log('| figure | page | native window | page / native |\n|---|---|---|---|');
@@ -290,8 +314,11 @@ async function main() {
     await page.keyboard.press('Enter');
     await sleep(1000);
     await page.keyboard.down('ArrowRight');
+    await page.evaluate(() => (window.bench.frames = []));
     figures.held = Number(await cpuPercent(pid, 10));
-    console.log(`CPU, arrow held in play (10 s): ${figures.held} % of one core, all browser processes`);
+    const perSecond = (await page.evaluate(() => window.bench.frames.length)) / 10;
+    console.log(`CPU, arrow held in play (10 s): ${figures.held} % of one core, all browser processes, ` +
+                `${perSecond.toFixed(1)} frames a second`);
     await page.keyboard.up('ArrowRight');
     const walking = await walkAndMeasure(pid, 10, keyHold(page));
     figures.walking = parseFloat(walking);
@@ -300,6 +327,8 @@ async function main() {
     await recordingFigures(page, pid);
     await page.close();
     await touchFigures(browser, address);
+    figures.bare = await bareCanvasCpu(browser, pid, perSecond);
+    console.log(`CPU, a bare canvas drawing ${perSecond.toFixed(1)} frames a second (10 s): ${figures.bare} % of one core`);
     printBeside(figures);
   } finally {
     await browser.close();

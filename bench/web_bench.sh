@@ -8,9 +8,9 @@
 #   by thread, from its trace; key press to the frame that shows it; the journal's codec time while
 #   walking, and CPU and key to frame with the whole visit recorded (?record) beside without; on a
 #   touch screen, a tap on a button to the frame against a key, a drag to the arrow it holds, CPU
-#   walking by drags against keys; and
-#   the native window's CPU (game and X server) idle and walking, measured in the same run, beside
-#   the page's in a table.
+#   walking by drags against keys; the CPU of a bare page drawing as many frames a second on a
+#   canvas as the walk did (what the browser itself costs for them); and the native window's CPU
+#   (game and X server) idle and walking, measured in the same run, beside the page's in a table.
 here=$(cd "$(dirname "$0")/.." && pwd)
 source_dir=${1:-$here}
 if ! (source "$source_dir/tests/browser/prepare.sh" "$source_dir"); then
@@ -22,7 +22,7 @@ site=$source_dir/build/web
 total=0 total_gz=0 total_br=0
 # Every file the service worker keeps, and the worker itself: what a first visit loads. A file
 # without a compressed copy (a PNG) goes as it is.
-files=$(sed -n "s/^const FILES = \[\(.*\)\];/\1/p" "$site/sw.js" | tr -d "',")
+files=$(sed -n 's/.*FILES *= *\[\([^]]*\)\].*/\1/p' "$site/sw.js" | tr ",'\"" ' ')
 printf '%-22s %9s %9s %9s\n' file bytes gzip brotli
 for file in $files sw.js; do
     raw=$(stat -c %s "$site/$file") gz=$raw br=$raw
