@@ -61,7 +61,15 @@ async function cpuPercent(pid, seconds) {
 
 // Records when each key went down and when each frame was drawn, on the page's own clock.
 function instrument() {
-  window.bench = {keys: [], frames: [], touches: []};
+  window.bench = {keys: [], frames: [], touches: [], puts: null};
+  // The rectangles the page puts on its canvas, with their times, while bench.puts is a list.
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, left, top, width, height) {
+    // A frame's rectangles share its number: the page counts the frame once they are put.
+    if (window.bench.puts && this.canvas.id === 'canvas')
+      window.bench.puts.push([window.bench.frames.length, performance.now(), left, top, width, height]);
+    return put.apply(this, arguments);
+  };
   window.Module = {onFrame: () => window.bench.frames.push(performance.now())};
   addEventListener('keydown', (e) => window.bench.keys.push(e.timeStamp), true);
   addEventListener('pointerdown', (e) => window.bench.touches.push(e.timeStamp), true);
@@ -230,23 +238,30 @@ async function workPerFrame(page) {
   console.log(`Chromium's work per frame, arrow held in play (5 s traced, ${frames} frames), ms: ${parts.join(', ')}`);
 }
 
-// Chromium's own floor for a walk: a bare page that changes one 16x8 rectangle of an 800x600 canvas,
-// drawn as the game's is (putImageData, the same context), at the frames a second the walk drew.
-async function bareCanvasCpu(browser, pid, perSecond) {
+// Chromium's own cost of a walk's pictures: a bare page that puts on an 800x600 canvas, as the
+// game's page does (putImageData, the same context, the same size on screen), the very rectangles
+// the walk put, at the same times, over and over; no game runs.
+async function bareCanvasCpu(browser, pid, puts, size) {
   const page = await browser.newPage();
   await page.setViewport({width: 1024, height: 768});
   await page.setContent(`<body style="margin:0;background:#000"><canvas width="800" height="600"
-    style="position:absolute;width:981px;height:736px;image-rendering:pixelated"></canvas></body>`);
-  await page.evaluate((every) => {
+    style="position:absolute;width:${size.width};height:${size.height};image-rendering:pixelated"></canvas></body>`);
+  await page.evaluate((puts) => {
     const context = document.querySelector('canvas').getContext(
       '2d', {alpha: false, willReadFrequently: true, desynchronized: true});
-    const image = context.createImageData(800, 600);
-    let step = 0;
-    setInterval(() => {
-      image.data.fill(step * 37 & 255);
-      context.putImageData(image, 0, 0, (step++ % 96) * 8, 296, 16, 8);
-    }, every);
-  }, 1000 / perSecond);
+    const image = context.createImageData(800, 600), start = puts[0][1];
+    const period = puts[puts.length - 1][1] - start + 100;
+    let round = 0;
+    // One frame's rectangles in one task, as the page's draw puts them; then a wait until the next.
+    const replay = (from) => {
+      image.data.fill(round++ * 37 & 255);
+      let at = from;
+      for (; at < puts.length && puts[at][0] === puts[from][0]; at++) context.putImageData(image, 0, 0, ...puts[at].slice(2));
+      const next = at < puts.length ? at : 0;
+      setTimeout(() => replay(next), next ? puts[next][1] - puts[from][1] : period - (puts[from][1] - start));
+    };
+    replay(0);
+  }, puts);
   await sleep(1000);
   const used = Number(await cpuPercent(pid, 10));
   await page.close();
@@ -266,7 +281,7 @@ function printBeside(page) {
                 ['CPU % of one core, title waiting after a key, pad listened for', page.listening, native.idle],
                 ['CPU % of one core, arrow held in play', page.held, native.walking],
                 ['CPU % of one core, walking to and fro', page.walking, native['to-and-fro']],
-                ['CPU % of one core, a bare canvas drawing as many frames a second', page.bare, native.walking],
+                ["CPU % of one core, a bare canvas putting the held walk's rectangles", page.bare, native.walking],
                 ['key press to frame at the title, ms', page.key, undefined]];
   const cell = (value) => (value === undefined ? '-' : value.toFixed(1));
   console.log('| figure | page | native window | page / native |\n|---|---|---|---|');
@@ -314,11 +329,16 @@ async function main() {
     await page.keyboard.press('Enter');
     await sleep(1000);
     await page.keyboard.down('ArrowRight');
-    await page.evaluate(() => (window.bench.frames = []));
+    await page.evaluate(() => (window.bench.frames = [], window.bench.puts = []));
     figures.held = Number(await cpuPercent(pid, 10));
-    const perSecond = (await page.evaluate(() => window.bench.frames.length)) / 10;
+    const {perSecond, puts, size} = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      return {perSecond: window.bench.frames.length / 10, puts: window.bench.puts,
+              size: {width: canvas.style.width, height: canvas.style.height}};
+    });
+    await page.evaluate(() => (window.bench.puts = null));
     console.log(`CPU, arrow held in play (10 s): ${figures.held} % of one core, all browser processes, ` +
-                `${perSecond.toFixed(1)} frames a second`);
+                `${perSecond.toFixed(1)} frames a second, ${puts.length} rectangles put`);
     await page.keyboard.up('ArrowRight');
     const walking = await walkAndMeasure(pid, 10, keyHold(page));
     figures.walking = parseFloat(walking);
@@ -327,8 +347,8 @@ async function main() {
     await recordingFigures(page, pid);
     await page.close();
     await touchFigures(browser, address);
-    figures.bare = await bareCanvasCpu(browser, pid, perSecond);
-    console.log(`CPU, a bare canvas drawing ${perSecond.toFixed(1)} frames a second (10 s): ${figures.bare} % of one core`);
+    figures.bare = await bareCanvasCpu(browser, pid, puts, size);
+    console.log(`CPU, a bare canvas putting the held walk's rectangles at their times (10 s): ${figures.bare} % of one core`);
     printBeside(figures);
   } finally {
     await browser.close();

@@ -8,8 +8,8 @@
 #   by thread, from its trace; key press to the frame that shows it; the journal's codec time while
 #   walking, and CPU and key to frame with the whole visit recorded (?record) beside without; on a
 #   touch screen, a tap on a button to the frame against a key, a drag to the arrow it holds, CPU
-#   walking by drags against keys; the CPU of a bare page drawing as many frames a second on a
-#   canvas as the walk did (what the browser itself costs for them); and the native window's CPU
+#   walking by drags against keys; the CPU of a bare page putting on a canvas the rectangles the
+#   held walk put, at their times (what the browser itself costs for those pictures); and the native window's CPU
 #   (game and X server) idle and walking, measured in the same run, beside the page's in a table.
 here=$(cd "$(dirname "$0")/.." && pwd)
 source_dir=${1:-$here}
