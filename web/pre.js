@@ -285,8 +285,7 @@ Module.kelvaran = {
 };
 
 // The recording codec of src/platform/web/web_codec.cpp: zlib's own loops over pako's zlib modules
-// (web/zlib_calls.js),
-// 16 KiB of output at a time, so that a chunk inflating past its limit stops there.
+// (web/zlib_calls.js), 16 KiB of output at a time, so that a chunk inflating past its limit stops there.
 Module.kelvaran.codec = {
   streams: new Map(),
   next: 1,
