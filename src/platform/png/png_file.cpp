@@ -16,6 +16,11 @@ namespace {
 // the same pixels in a third of the bytes or less.
 constexpr std::size_t PNG_PALETTE_MAX = 16;
 
+struct Picture {
+    const uint32_t* pixels;
+    int width, height, stride;
+};
+
 // The picture's colours, or none when it has more than a palette holds.
 std::vector<uint32_t> palette_of(const uint32_t* pixels, int width, int height, int stride) {
     std::vector<uint32_t> colours;
@@ -31,9 +36,7 @@ std::vector<uint32_t> palette_of(const uint32_t* pixels, int width, int height, 
 }
 
 // One row as the file stores it: RGBA bytes, or palette indices two to a byte, high half first.
-// Out of line, so that nothing here lives in the frame libpng's longjmp returns to.
-[[gnu::noinline]] void fill_row(const uint32_t* in, int width, const std::vector<uint32_t>& palette,
-                                std::vector<png_byte>& row) {
+void fill_row(const uint32_t* in, int width, const std::vector<uint32_t>& palette, std::vector<png_byte>& row) {
     if (!palette.empty()) {
         std::fill(row.begin(), row.end(), png_byte{0});
         for (int x = 0; x < width; ++x) {
@@ -50,6 +53,46 @@ std::vector<uint32_t> palette_of(const uint32_t* pixels, int width, int height, 
     }
 }
 
+// libpng reports an error by longjmp back here: nothing in this frame changes after the setjmp
+// but the row counter, which the error path never reads, and nothing here has a destructor.
+bool write_png(png_structp png, png_infop info, std::FILE* file, const Picture& picture,
+               const std::vector<uint32_t>& palette, png_color* colours, png_byte* alphas, std::vector<png_byte>& row) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_init_io(png, file);
+    const bool indexed = !palette.empty();
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height),
+                 indexed ? 4 : 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (indexed) {
+        png_set_PLTE(png, info, colours, static_cast<int>(palette.size()));
+        if (alphas) png_set_tRNS(png, info, alphas, static_cast<int>(palette.size()), nullptr);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_level(png, 9);
+    }
+    png_write_info(png, info);
+    for (int y = 0; y < picture.height; ++y) {
+        fill_row(picture.pixels + static_cast<std::ptrdiff_t>(y) * picture.stride, picture.width, palette, row);
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+
+// The whole file: as palette indices when the picture's colours fit, else as RGBA.
+bool encode(png_structp png, png_infop info, std::FILE* file, const Picture& picture, std::vector<png_byte>& row) {
+    const std::vector<uint32_t> palette = palette_of(picture.pixels, picture.width, picture.height, picture.stride);
+    std::array<png_color, PNG_PALETTE_MAX> colours{};
+    std::array<png_byte, PNG_PALETTE_MAX> alphas{};
+    int see_through = 0;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        colours[i] = {static_cast<png_byte>(palette[i] >> 16), static_cast<png_byte>(palette[i] >> 8),
+                      static_cast<png_byte>(palette[i])};
+        alphas[i] = static_cast<png_byte>(palette[i] >> 24);
+        if (alphas[i] != 0xFF) see_through = 1;
+    }
+    return write_png(png, info, file, picture, palette, colours.data(), see_through ? alphas.data() : nullptr, row);
+}
+
 }  // namespace
 
 bool png_write_argb(const std::string& path, const uint32_t* pixels, int width, int height, int stride,
@@ -64,38 +107,8 @@ bool png_write_argb(const std::string& path, const uint32_t* pixels, int width, 
     errno = 0;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    const std::vector<uint32_t> palette = palette_of(pixels, width, height, stride);
-    std::array<png_color, PNG_PALETTE_MAX> colours{};
-    std::array<png_byte, PNG_PALETTE_MAX> alphas{};
-    bool opaque = true;
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        colours[i] = {static_cast<png_byte>(palette[i] >> 16), static_cast<png_byte>(palette[i] >> 8),
-                      static_cast<png_byte>(palette[i])};
-        alphas[i] = static_cast<png_byte>(palette[i] >> 24);
-        opaque = opaque && alphas[i] == 0xFF;
-    }
     std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
-    bool ok = png && info;
-    // libpng reports errors by longjmp; nothing with a destructor is created past this point.
-    if (ok && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        const bool indexed = !palette.empty();
-        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), indexed ? 4 : 8,
-                     indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        if (indexed) png_set_PLTE(png, info, colours.data(), static_cast<int>(palette.size()));
-        if (indexed && !opaque) png_set_tRNS(png, info, alphas.data(), static_cast<int>(palette.size()), nullptr);
-        if (indexed) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        if (indexed) png_set_compression_level(png, 9);
-        png_write_info(png, info);
-        for (int y = 0; y < height; ++y) {
-            fill_row(pixels + static_cast<std::ptrdiff_t>(y) * stride, width, palette, row);
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-    } else {
-        ok = false;
-    }
+    bool ok = png && info && encode(png, info, file, Picture{pixels, width, height, stride}, row);
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     // A full disk shows at the last write or at the close; the errno of the first failure says it.
     int failure = ok ? 0 : errno;
