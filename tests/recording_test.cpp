@@ -816,23 +816,22 @@ TEST_F(RecordingTest, InfoAgreesWithVerify) {
 // The line a program reads, as every earlier release wrote it: keys in byte order, a file name that
 // is not UTF-8 with U+FFFD, control characters as \u00xx, the seeds as strings.
 TEST(RecordingJson, TheLineKeepsItsKeyOrderAndEscapes) {
-    RecordingFacts facts;
-    facts.name = "runs/\x01tab\there\xFF.krec";
-    facts.whole_run = false;
-    facts.format_version = 3;
-    facts.game_version = "1.2.0";
-    facts.made = "2027-01-02T12:00:00Z";
-    facts.has_asking_options = true;
-    facts.asking_options = SYS_ASK_WASD;
-    facts.has_seed = true;
-    facts.seed = UINT64_MAX;
-    facts.games_begun = 2;
-    facts.games = 1;
-    facts.last_level = 4;
-    facts.last_score = 12345;
-    facts.played_seconds = 61.25;
-    facts.bytes = 4096;
-    facts.cut_at = 1000;
+    const RecordingFacts facts{.name = "runs/\x01tab\there\xFF.krec",
+                               .whole_run = false,
+                               .format_version = 3,
+                               .game_version = "1.2.0",
+                               .made = "2027-01-02T12:00:00Z",
+                               .has_asking_options = true,
+                               .asking_options = SYS_ASK_WASD,
+                               .has_seed = true,
+                               .seed = UINT64_MAX,
+                               .games_begun = 2,
+                               .games = 1,
+                               .last_score = 12345,
+                               .last_level = 4,
+                               .played_seconds = 61.25,
+                               .bytes = 4096,
+                               .cut_at = 1000};
     JsonFields line = recording_json(facts, true, "cut \"short\"");
     line["result"] = json_quote("cut_short");
     ::testing::internal::CaptureStdout();
