@@ -1,9 +1,10 @@
 #include "base/json.h"
 
-// Numbers are printed by nlohmann-json's own printer, the only part of it the game keeps: its digits
-// are not always the shortest, and a number the game wrote once must come out the same.
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+
+// Numbers are printed by nlohmann-json's own printer, the only part of it the game keeps: its digits
+// are not always the shortest, and a number the game wrote once must come out the same.
 #include <nlohmann/detail/conversions/to_chars.hpp>
 
 #include <algorithm>
