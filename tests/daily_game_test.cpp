@@ -321,12 +321,12 @@ TEST_F(DailyGameTest, TheDailyFilesAreWrittenAsBeforeAndReadOnlyWhenSound) {
     };
     const std::string a_token(16, 'a'), b_token(32, 'b');
     DailyConfig config;
-    config.server = "http://x/\x01";
+    config.server = "http://x/\x1f";
     config.board_name = "Ann \"Lee\"\xFF";
     config.tokens = {{"http://b", b_token}, {"http://a", a_token}};
     ASSERT_TRUE(save_daily_config(config));
     EXPECT_EQ(text_of(file),
-              "{\n  \"name\": \"Ann \\\"Lee\\\"\xEF\xBF\xBD\",\n  \"server\": \"http://x/\\u0001\",\n"
+              "{\n  \"name\": \"Ann \\\"Lee\\\"\xEF\xBF\xBD\",\n  \"server\": \"http://x/\\u001f\",\n"
               "  \"tokens\": {\n    \"http://a\": \"" +
                   a_token + "\",\n    \"http://b\": \"" + b_token + "\"\n  }\n}\n");
     const DailyConfig loaded = load_daily_config();

@@ -816,7 +816,7 @@ TEST_F(RecordingTest, InfoAgreesWithVerify) {
 // The line a program reads, as every earlier release wrote it: keys in byte order, a file name that
 // is not UTF-8 with U+FFFD, control characters as \u00xx, the seeds as strings.
 TEST(RecordingJson, TheLineKeepsItsKeyOrderAndEscapes) {
-    const RecordingFacts facts{.name = "runs/\x01tab\there\xFF.krec",
+    const RecordingFacts facts{.name = "runs/\x1btab\there\xFF.krec",
                                .whole_run = false,
                                .format_version = 3,
                                .game_version = "1.2.0",
@@ -837,7 +837,7 @@ TEST(RecordingJson, TheLineKeepsItsKeyOrderAndEscapes) {
     ::testing::internal::CaptureStdout();
     print_json_line(line);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "{\"bytes\":4096,\"complete\":false,\"cut_at\":1000,\"day_seed\":null,\"file\":\"runs/\\u0001tab\\there"
+              "{\"bytes\":4096,\"complete\":false,\"cut_at\":1000,\"day_seed\":null,\"file\":\"runs/\\u001btab\\there"
               "\xEF\xBF\xBD.krec\",\"format_version\":3,\"game_version\":\"1.2.0\",\"games\":1,\"games_begun\":2,"
               "\"kind\":\"game\",\"last_level\":4,\"last_score\":12345,\"made\":\"2027-01-02T12:00:00Z\","
               "\"message\":\"cut \\\"short\\\"\",\"options\":[\"wasd\"],\"played_seconds\":61.25,\"result\":"
