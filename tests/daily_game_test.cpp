@@ -310,6 +310,73 @@ TEST_F(DailyGameTest, SubmitNeedsTheTicketBesideTheRecordingAndKeepsTheRunWhenTh
     EXPECT_TRUE(std::filesystem::exists(run));
 }
 
+// daily.json and a kept run's ticket come out as the game has always written them (a player's file
+// and one a run kept by an older release are read the same way), and a hand-edited daily.json is
+// taken only as far as it is sound.
+TEST_F(DailyGameTest, TheDailyFilesAreWrittenAsBeforeAndReadOnlyWhenSound) {
+    const std::filesystem::path file = config_home / "kelvaran" / "daily.json";
+    const auto text_of = [](const std::filesystem::path& path) {
+        const std::vector<uint8_t> bytes = file_bytes(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string a_token(16, 'a'), b_token(32, 'b');
+    DailyConfig config;
+    config.server = "http://x/\x1f";
+    config.board_name = "Ann \"Lee\"\xFF";
+    config.tokens = {{"http://b", b_token}, {"http://a", a_token}};
+    ASSERT_TRUE(save_daily_config(config));
+    EXPECT_EQ(text_of(file),
+              "{\n  \"name\": \"Ann \\\"Lee\\\"\xEF\xBF\xBD\",\n  \"server\": \"http://x/\\u001f\",\n"
+              "  \"tokens\": {\n    \"http://a\": \"" +
+                  a_token + "\",\n    \"http://b\": \"" + b_token + "\"\n  }\n}\n");
+    const DailyConfig loaded = load_daily_config();
+    EXPECT_EQ(loaded.server, config.server);
+    EXPECT_EQ(loaded.board_name, "Ann \"Lee\"\xEF\xBF\xBD");
+    EXPECT_EQ(loaded.tokens, config.tokens);
+    ASSERT_TRUE(save_daily_config(DailyConfig{}));
+    EXPECT_EQ(text_of(file), "{\n  \"name\": \"\",\n  \"server\": \"\",\n  \"tokens\": {}\n}\n");
+
+    struct Case {
+        std::string text, server;
+        std::size_t tokens;
+    };
+    const Case cases[] = {
+        {R"({"server":"a","server":"b"})", "b", 0},
+        {"\xEF\xBB\xBF{\"server\":\"a\"}\n", "a", 0},
+        {"{\"server\":\"a\xFF\"}", "", 0},
+        {R"({"server":"a"} {})", "", 0},
+        {R"({"server":"a","tokens":{"s":")" + a_token + R"(","s":5}})", "a", 0},
+        {R"({"server":"a","tokens":{"s":5,"s":")" + a_token + R"("}})", "a", 1},
+        {R"({"server":"a","x":)" + std::string(1000, '[') + std::string(1000, ']') + "}", "a", 0},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        const DailyConfig read = load_daily_config();
+        EXPECT_EQ(read.server, c.server) << c.text;
+        EXPECT_EQ(read.tokens.size(), c.tokens) << c.text;
+    }
+
+    // A kept run whose server is down: its ticket is written again with the answer that kept it.
+    const std::string server = "http://127.0.0.1:" + std::to_string(closed_port());
+    config = {};
+    config.server = server;
+    config.tokens[server] = a_token;
+    ASSERT_TRUE(save_daily_config(config));
+    const std::filesystem::path kept_dir = kept_runs_dir();
+    std::filesystem::create_directories(kept_dir);
+    write_bytes(kept_dir / "t1.krec", {1, 2, 3});
+    std::ofstream(kept_dir / "t1.json") << R"({"ticket":"t1","server":")" + server + R"(","date":"2026-12-22"})";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(submit_run((kept_dir / "t1.krec").string(), ""), 1);
+    ::testing::internal::GetCapturedStderr();
+    const std::string ticket = text_of(kept_dir / "t1.json");
+    const std::string answer = nlohmann::json::parse(ticket, nullptr, false).value("answer", "");
+    EXPECT_FALSE(answer.empty()) << ticket;
+    EXPECT_EQ(ticket, R"({"answer":)" + nlohmann::json(answer).dump() +
+                          R"(,"date":"2026-12-22","ranked":false,"server":")" + server +
+                          R"(","set_aside":false,"ticket":"t1"})");
+}
+
 // Three runs kept for a server that takes connections and never answers: the screen is up before
 // the first request, Esc in its wait leaves every run kept, and nothing waits for a key after.
 TEST_F(DailyGameTest, KeptRunsForASilentServerAreSentOnTheirOwnScreenAndEscLeavesThemKept) {

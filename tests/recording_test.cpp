@@ -813,4 +813,35 @@ TEST_F(RecordingTest, InfoAgreesWithVerify) {
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot read"), std::string::npos);
 }
 
+// The line a program reads, as every earlier release wrote it: keys in byte order, a file name that
+// is not UTF-8 with U+FFFD, control characters as \u00xx, the seeds as strings.
+TEST(RecordingJson, TheLineKeepsItsKeyOrderAndEscapes) {
+    const RecordingFacts facts{.name = "runs/\x1btab\there\xFF.krec",
+                               .whole_run = false,
+                               .format_version = 3,
+                               .game_version = "1.2.0",
+                               .made = "2027-01-02T12:00:00Z",
+                               .has_asking_options = true,
+                               .asking_options = SYS_ASK_WASD,
+                               .has_seed = true,
+                               .seed = UINT64_MAX,
+                               .games_begun = 2,
+                               .games = 1,
+                               .last_score = 12345,
+                               .last_level = 4,
+                               .played_seconds = 61.25,
+                               .bytes = 4096,
+                               .cut_at = 1000};
+    JsonFields line = recording_json(facts, true, "cut \"short\"");
+    line["result"] = json_quote("cut_short");
+    ::testing::internal::CaptureStdout();
+    print_json_line(line);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "{\"bytes\":4096,\"complete\":false,\"cut_at\":1000,\"day_seed\":null,\"file\":\"runs/\\u001btab\\there"
+              "\xEF\xBF\xBD.krec\",\"format_version\":3,\"game_version\":\"1.2.0\",\"games\":1,\"games_begun\":2,"
+              "\"kind\":\"game\",\"last_level\":4,\"last_score\":12345,\"made\":\"2027-01-02T12:00:00Z\","
+              "\"message\":\"cut \\\"short\\\"\",\"options\":[\"wasd\"],\"played_seconds\":61.25,\"result\":"
+              "\"cut_short\",\"schema\":1,\"seed\":\"18446744073709551615\"}\n");
+}
+
 }  // namespace

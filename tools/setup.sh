@@ -17,7 +17,7 @@ kelvaran_install_missing() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-KELVARAN_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev nlohmann-json3-dev libcurl4-openssl-dev)
+KELVARAN_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev nlohmann-json3-dev rapidjson-dev libcurl4-openssl-dev)
 # What ./test needs besides the build: tests, the sanitizer build, the real-window tests, the package checks.
 KELVARAN_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format-14 xvfb xauth openbox
     xdotool xclip x11-apps x11-utils imagemagick desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin dpkg-dev debhelper lintian appstream man-db devscripts)
@@ -31,7 +31,7 @@ KELVARAN_SERVER_PACKAGES=(libboost1.81-dev libbrotli-dev zlib1g-dev libsqlite3-d
 # The browser page: Debian's emscripten, and node to serve it; terser minifies the page's scripts,
 # esbuild bundles node-pako's zlib modules; the host's compiler and libpng build the icon writer
 # that draws the installed page's icons.
-KELVARAN_WEB_PACKAGES=(cmake make emscripten nodejs node-pako esbuild terser nlohmann-json3-dev g++ libpng-dev)
+KELVARAN_WEB_PACKAGES=(cmake make emscripten nodejs node-pako esbuild terser nlohmann-json3-dev rapidjson-dev g++ libpng-dev)
 
 # npm may come with node from elsewhere; Debian's npm only when there is none.
 kelvaran_install_npm() {

@@ -1,7 +1,6 @@
 #include "daily/daily_config.h"
 
-#include <nlohmann/json.hpp>
-
+#include "base/json.h"
 #include "daily/player_token.h"
 #include "platform/platform.h"
 
@@ -18,11 +17,30 @@ std::string config_base() {
     return home.empty() ? "" : home + SYS_PATH_SEPARATOR + ".config";
 }
 
-std::string text_field(const nlohmann::json& object, const char* name) {
-    const auto it = object.find(name);
-    if (it == object.end() || !it->is_string()) return "";
-    const std::string& value = it->get_ref<const std::string&>();
-    return value.size() <= MAX_FIELD ? value : "";
+std::string text_field(const JsonValue& object, const char* name) {
+    std::string value;
+    return json_get(object, name, value) && value.size() <= MAX_FIELD ? value : "";
+}
+
+// Indented by two, keys in byte order, with a final newline.
+std::string daily_config_text(const DailyConfig& config) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    writer.SetIndent(' ', 2);
+    writer.StartObject();
+    json_write_string(writer, "name");
+    json_write_string(writer, config.board_name);
+    json_write_string(writer, "server");
+    json_write_string(writer, config.server);
+    json_write_string(writer, "tokens");
+    writer.StartObject();
+    for (const auto& [server, token] : config.tokens) {
+        json_write_string(writer, server);
+        json_write_string(writer, token);
+    }
+    writer.EndObject();
+    writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }
 
 }  // namespace
@@ -41,14 +59,17 @@ DailyConfig load_daily_config() {
     if (length <= 0 || static_cast<unsigned long>(length) > MAX_CONFIG_BYTES) return config;
     std::string bytes(static_cast<std::size_t>(length), '\0');
     if (!sys_read_file(path, bytes.data(), bytes.size(), mask_config_tokens)) return config;
-    const nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
-    if (!json.is_object()) return config;
+    JsonDocument json;
+    if (!json_parse(bytes, json) || !json.IsObject()) return config;
     config.server = text_field(json, "server");
     config.board_name = text_field(json, "name");
-    if (const auto tokens = json.find("tokens"); tokens != json.end() && tokens->is_object())
-        for (const auto& [server, token] : tokens->items())
-            if (token.is_string() && server.size() <= MAX_FIELD && is_player_token(token.get_ref<const std::string&>()))
-                config.tokens[server] = token.get<std::string>();
+    if (const JsonValue* tokens = json_find(json, "tokens"); tokens && tokens->IsObject()) {
+        std::map<std::string, const JsonValue*> last;  // a server named twice: its last token
+        for (const auto& member : tokens->GetObject()) last[json_string_of(member.name)] = &member.value;
+        for (const auto& [server, token] : last)
+            if (token->IsString() && server.size() <= MAX_FIELD && is_player_token(json_string_of(*token)))
+                config.tokens[server] = json_string_of(*token);
+    }
     return config;
 }
 
@@ -60,8 +81,7 @@ bool save_daily_config(const DailyConfig& config) {
     if (!sys_dir_exists(base) && !sys_make_dir(base)) return false;
     const std::string dir = base + SYS_PATH_SEPARATOR + "kelvaran";
     if (!sys_dir_exists(dir) && !sys_make_dir(dir)) return false;
-    nlohmann::json json = {{"server", config.server}, {"name", config.board_name}, {"tokens", config.tokens}};
-    const std::string bytes = json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const std::string bytes = daily_config_text(config);
     if (bytes.size() > MAX_CONFIG_BYTES) return false;
     return sys_write_file(path, bytes.data(), bytes.size());
 }

@@ -1,8 +1,8 @@
 #include "daily/daily_server.h"
 
 #include <charconv>
-#include <nlohmann/json.hpp>
 
+#include "base/json.h"
 #include "daily/player_token.h"
 #include "platform/platform.h"
 
@@ -26,7 +26,12 @@ std::string one_line(std::string_view text) {
     return line;
 }
 
-nlohmann::json answer_json(const HttpAnswer& answer) { return nlohmann::json::parse(answer.body, nullptr, false); }
+// Null when the answer is not JSON, which no reader below takes.
+JsonDocument answer_json(const HttpAnswer& answer) {
+    JsonDocument json;
+    json_parse(answer.body, json);
+    return json;
+}
 
 // What an answer that is not a success says: refused in the server's words, or worth another try.
 ServerOutcome failure_words(const HttpAnswer& answer) {
@@ -40,11 +45,10 @@ ServerOutcome failure_words(const HttpAnswer& answer) {
                 "the server is busy" + (answer.retry_after > 0
                                             ? ": try again in " + std::to_string(answer.retry_after) + " s"
                                             : std::string())};
-    const nlohmann::json json = answer_json(answer);
+    const JsonDocument json = answer_json(answer);
     // The server's own words when it gives them (its store failing says so, in a 503).
     const auto words = [&json](std::string line) {
-        if (const auto it = json.find("error"); json.is_object() && it != json.end() && it->is_string())
-            line = one_line(it->get_ref<const std::string&>());
+        if (std::string error; json_get(json, "error", error)) line = one_line(error);
         return line;
     };
     if (answer.status >= 500 || answer.status < 400)
@@ -52,10 +56,9 @@ ServerOutcome failure_words(const HttpAnswer& answer) {
                 words("the server did not answer (status " + std::to_string(answer.status) + ")")};
     ServerOutcome refused{ServerReply::refused,
                           words("the server refused (status " + std::to_string(answer.status) + ")")};
-    if (!json.is_object()) return refused;
     // Only the server's word: a server that does not say has not judged the run.
-    if (const auto it = json.find("judged"); it != json.end() && it->is_boolean()) refused.judged = it->get<bool>();
-    if (const auto it = json.find("again"); it != json.end() && it->is_boolean()) refused.again = it->get<bool>();
+    json_get(json, "judged", refused.judged);
+    json_get(json, "again", refused.again);
     return refused;
 }
 
@@ -103,12 +106,10 @@ bool ticket_id_is_safe(const std::string& id) {
 
 ServerOutcome register_player(const std::string& server, const std::string& name, std::string& token) {
     const HttpAnswer answer =
-        post_json(url(server, "/api/players"), "", nlohmann::json{{"name", name}}.dump(), mask_player_answer);
+        post_json(url(server, "/api/players"), "", json_object({{"name", json_quote(name)}}), mask_player_answer);
     if (answer.status != 201) return failure(answer);
-    const nlohmann::json json = answer_json(answer);
-    if (!json.is_object() || !json.contains("player") || !json["player"].is_string()) return UNREADABLE;
-    const std::string player = json["player"].get<std::string>();
-    if (!is_player_token(player)) return UNREADABLE;
+    std::string player;
+    if (!json_get(answer_json(answer), "player", player) || !is_player_token(player)) return UNREADABLE;
     token = player;
     return {ServerReply::done, ""};
 }
@@ -116,22 +117,17 @@ ServerOutcome register_player(const std::string& server, const std::string& name
 ServerOutcome take_ticket(const std::string& server, const std::string& token, DailyTicket& ticket) {
     const HttpAnswer answer = post_json(url(server, "/api/daily/ticket"), token, "");
     if (answer.status != 201) return failure(answer);
-    const nlohmann::json json = answer_json(answer);
-    if (!json.is_object()) return UNREADABLE;
-    const auto id = json.find("ticket"), date = json.find("date"), seed = json.find("seed"),
-               ranked = json.find("ranked");
-    if (id == json.end() || date == json.end() || seed == json.end() || ranked == json.end() || !id->is_string() ||
-        !date->is_string() || !seed->is_string() || !ranked->is_boolean())
-        return UNREADABLE;
+    const JsonDocument json = answer_json(answer);
     DailyTicket got;
-    got.id = id->get<std::string>();
-    got.date = date->get<std::string>();
-    got.ranked = ranked->get<bool>();
-    if (!decimal_u64(seed->get_ref<const std::string&>(), got.seed) || !ticket_id_is_safe(got.id) || !is_date(got.date))
+    std::string seed;
+    if (!json_get(json, "ticket", got.id) || !json_get(json, "date", got.date) || !json_get(json, "seed", seed) ||
+        !json_get(json, "ranked", got.ranked))
         return UNREADABLE;
+    if (!decimal_u64(seed, got.seed) || !ticket_id_is_safe(got.id) || !is_date(got.date)) return UNREADABLE;
     // A server without nonces gives none; one that gives a bad one is not believed.
-    if (const auto nonce = json.find("nonce"); nonce != json.end()) {
-        if (!nonce->is_string() || !decimal_u64(nonce->get_ref<const std::string&>(), got.nonce)) return UNREADABLE;
+    if (json_find(json, "nonce")) {
+        std::string nonce;
+        if (!json_get(json, "nonce", nonce) || !decimal_u64(nonce, got.nonce)) return UNREADABLE;
         got.has_nonce = true;
     }
     ticket = got;
@@ -149,21 +145,15 @@ ServerOutcome send_run(const std::string& server, const std::string& token, cons
     request.body_path = path;
     const HttpAnswer answer = sys_http(request);
     if (answer.status != 201) return failure(answer);
-    const nlohmann::json json = answer_json(answer);
-    if (!json.is_object()) return UNREADABLE;
+    const JsonDocument json = answer_json(answer);
+    if (!json.IsObject()) return UNREADABLE;
     RunResult got;
-    if (const auto it = json.find("ranked"); it != json.end() && it->is_boolean()) got.ranked = it->get<bool>();
-    if (const auto it = json.find("rank"); it != json.end() && it->is_number_unsigned()) {
-        got.has_rank = true;
-        got.rank = it->get<uint64_t>();
-    }
-    if (const auto it = json.find("score"); it != json.end() && it->is_number_unsigned())
-        got.score = it->get<uint64_t>();
-    if (const auto it = json.find("board"); it != json.end() && it->is_string()) {
-        const std::string& board = it->get_ref<const std::string&>();
-        // Only a path on the same server: the game shows it, and nothing else.
-        if (board.size() < MAX_LINE && board.rfind("/", 0) == 0) got.board_url = url(server, one_line(board));
-    }
+    json_get(json, "ranked", got.ranked);
+    got.has_rank = json_get(json, "rank", got.rank);
+    json_get(json, "score", got.score);
+    // Only a path on the same server: the game shows it, and nothing else.
+    if (std::string board; json_get(json, "board", board) && board.size() < MAX_LINE && board.rfind("/", 0) == 0)
+        got.board_url = url(server, one_line(board));
     result = got;
     ServerOutcome taken{ServerReply::done, ""};
     taken.status = answer.status;
@@ -173,25 +163,18 @@ ServerOutcome send_run(const std::string& server, const std::string& token, cons
 
 namespace {
 
-bool read_count(const nlohmann::json& json, const char* key, uint64_t& out) {
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_number_unsigned()) return false;
-    out = it->get<uint64_t>();
-    return true;
-}
+bool read_count(const JsonValue& json, const char* key, uint64_t& out) { return json_get(json, key, out); }
 
 // A board line from the server: the name must be what the name entry could have typed.
-bool read_place(const nlohmann::json& json, PlaceLine& out) {
-    if (!json.is_object() || !read_count(json, "rank", out.rank) || !read_count(json, "score", out.score) ||
+bool read_place(const JsonValue& json, PlaceLine& out) {
+    if (!read_count(json, "rank", out.rank) || !read_count(json, "score", out.score) ||
         !read_count(json, "level", out.level))
         return false;
-    const auto name = json.find("name");
-    if (name == json.end()) return true;
-    if (!name->is_string() || name->get_ref<const std::string&>().size() > 20) return false;
-    out.name = one_line(name->get_ref<const std::string&>());
-    if (const auto tag = json.find("tag");
-        tag != json.end() && tag->is_string() && tag->get_ref<const std::string&>().size() <= 6)
-        out.tag = one_line(tag->get_ref<const std::string&>());
+    if (!json_find(json, "name")) return true;
+    std::string name, tag;
+    if (!json_get(json, "name", name) || name.size() > 20) return false;
+    out.name = one_line(name);
+    if (json_get(json, "tag", tag) && tag.size() <= 6) out.tag = one_line(tag);
     return true;
 }
 
@@ -205,41 +188,31 @@ bool is_run_path(const std::string& path) {
     return true;
 }
 
-bool read_places(const nlohmann::json& json, DayPlaces& got) {
-    if (!json.is_object()) return false;
-    const auto date = json.find("date"), today = json.find("today"), top = json.find("top");
-    if (date == json.end() || today == json.end() || top == json.end() || !date->is_string() || !today->is_string() ||
-        !top->is_array() || top->size() > 10 || !read_count(json, "of", got.of) ||
-        !read_count(json, "closes_in", got.closes_in))
+bool read_places(const JsonValue& json, DayPlaces& got) {
+    const JsonValue* top = json_find(json, "top");
+    if (!json_get(json, "date", got.date) || !json_get(json, "today", got.today) || !top || !top->IsArray() ||
+        top->Size() > 10 || !read_count(json, "of", got.of) || !read_count(json, "closes_in", got.closes_in))
         return false;
-    got.date = date->get<std::string>();
-    got.today = today->get<std::string>();
     if (!is_date(got.date) || !is_date(got.today)) return false;
-    for (const nlohmann::json& entry : *top) {
+    for (const JsonValue& entry : top->GetArray()) {
         PlaceLine line;
         if (!read_place(entry, line)) return false;
         got.top.push_back(line);
     }
-    const auto player = json.find("player");
-    if (player == json.end()) return true;
-    if (!player->is_object() || !read_count(*player, "streak", got.streak) ||
-        !read_count(*player, "best_streak", got.best_streak) || !read_count(*player, "days", got.days))
+    const JsonValue* player = json_find(json, "player");
+    if (!player) return true;
+    if (!read_count(*player, "streak", got.streak) || !read_count(*player, "best_streak", got.best_streak) ||
+        !read_count(*player, "days", got.days))
         return false;
     got.has_player = true;
-    if (const auto best = player->find("best"); best != player->end() && !best->is_null()) {
-        const auto best_date = best->find("date");
-        if (!read_place(*best, got.best) || best_date == best->end() || !best_date->is_string() ||
-            !is_date(best_date->get<std::string>()))
+    if (const JsonValue* best = json_find(*player, "best"); best && !best->IsNull()) {
+        if (!read_place(*best, got.best) || !json_get(*best, "date", got.best_date) || !is_date(got.best_date))
             return false;
-        got.best_date = best_date->get<std::string>();
         got.has_best = true;
     }
-    if (const auto me = json.find("me"); me != json.end() && !me->is_null()) {
-        const auto recording = me->find("recording");
-        if (!read_place(*me, got.me) || recording == me->end() || !recording->is_string() ||
-            !is_run_path(recording->get<std::string>()))
+    if (const JsonValue* me = json_find(json, "me"); me && !me->IsNull()) {
+        if (!read_place(*me, got.me) || !json_get(*me, "recording", got.me_recording) || !is_run_path(got.me_recording))
             return false;
-        got.me_recording = recording->get<std::string>();
         got.has_me = true;
     }
     return true;
@@ -265,12 +238,10 @@ ServerOutcome ask_device_code(const std::string& server, const std::string& toke
                               uint64_t& minutes) {
     const HttpAnswer answer = post_json(url(server, "/api/players/code"), token, "{}");
     if (answer.status != 201) return failure(answer);
-    const nlohmann::json json = answer_json(answer);
+    const JsonDocument json = answer_json(answer);
     uint64_t seconds = 0;
-    if (!json.is_object() || !json.contains("code") || !json["code"].is_string() ||
-        !read_count(json, "expires_in", seconds))
-        return UNREADABLE;
-    const std::string got = json["code"].get<std::string>();
+    std::string got;
+    if (!json_get(json, "code", got) || !read_count(json, "expires_in", seconds)) return UNREADABLE;
     if (got.size() != 9 || got[4] != '-') return UNREADABLE;
     for (std::size_t i = 0; i < got.size(); ++i)
         if (i != 4 && !std::isupper(static_cast<unsigned char>(got[i])) &&
@@ -284,13 +255,11 @@ ServerOutcome ask_device_code(const std::string& server, const std::string& toke
 ServerOutcome join_with_code(const std::string& server, const std::string& code, std::string& token,
                              std::string& name) {
     const HttpAnswer answer =
-        post_json(url(server, "/api/players/join"), "", nlohmann::json{{"code", code}}.dump(), mask_player_answer);
+        post_json(url(server, "/api/players/join"), "", json_object({{"code", json_quote(code)}}), mask_player_answer);
     if (answer.status != 201) return failure(answer);
-    const nlohmann::json json = answer_json(answer);
-    if (!json.is_object() || !json.contains("player") || !json["player"].is_string() || !json.contains("name") ||
-        !json["name"].is_string())
-        return UNREADABLE;
-    const std::string player = json["player"].get<std::string>(), got_name = json["name"].get<std::string>();
+    const JsonDocument json = answer_json(answer);
+    std::string player, got_name;
+    if (!json_get(json, "player", player) || !json_get(json, "name", got_name)) return UNREADABLE;
     if (!is_player_token(player) || got_name.empty() || got_name.size() > 20) return UNREADABLE;
     token = player;
     name = one_line(got_name);

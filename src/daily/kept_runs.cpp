@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
+#include "base/json.h"
 #include "base/key_waits.h"
 #include "base/keys.h"
 #include "daily/daily_config.h"
@@ -52,20 +52,16 @@ bool read_kept_ticket(const std::string& path, KeptTicket& out, std::string& err
         return false;
     }
     std::string bytes(static_cast<std::size_t>(length), '\0');
-    const nlohmann::json json = sys_read_file(path, bytes.data(), bytes.size())
-                                    ? nlohmann::json::parse(bytes, nullptr, false)
-                                    : nlohmann::json();
-    if (!json.is_object() || !json.contains("ticket") || !json["ticket"].is_string() || !json.contains("server") ||
-        !json["server"].is_string()) {
+    JsonDocument json;
+    if (!sys_read_file(path, bytes.data(), bytes.size()) || !json_parse(bytes, json) ||
+        !json_get(json, "ticket", out.ticket) || !json_get(json, "server", out.server)) {
         error = "the ticket kept at " + path + " cannot be read";
         return false;
     }
-    out.server = json["server"].get<std::string>();
-    out.ticket = json["ticket"].get<std::string>();
-    if (json.contains("date") && json["date"].is_string()) out.date = json["date"].get<std::string>();
-    if (json.contains("ranked") && json["ranked"].is_boolean()) out.ranked = json["ranked"].get<bool>();
-    if (json.contains("answer") && json["answer"].is_string()) out.answer = json["answer"].get<std::string>();
-    if (json.contains("set_aside") && json["set_aside"].is_boolean()) out.set_aside = json["set_aside"].get<bool>();
+    json_get(json, "date", out.date);
+    json_get(json, "ranked", out.ranked);
+    json_get(json, "answer", out.answer);
+    json_get(json, "set_aside", out.set_aside);
     if (!ticket_id_is_safe(out.ticket) || out.server.size() > 512 || out.date.size() > 10 ||
         out.answer.size() > MAX_ANSWER) {
         error = "the ticket kept at " + path + " is damaged";
@@ -75,10 +71,12 @@ bool read_kept_ticket(const std::string& path, KeptTicket& out, std::string& err
 }
 
 bool write_kept_ticket(const std::string& path, const KeptTicket& kept) {
-    const std::string json =
-        nlohmann::json{{"server", kept.server}, {"ticket", kept.ticket}, {"date", kept.date},
-                       {"ranked", kept.ranked}, {"answer", kept.answer}, {"set_aside", kept.set_aside}}
-            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string json = json_object({{"server", json_quote(kept.server)},
+                                          {"ticket", json_quote(kept.ticket)},
+                                          {"date", json_quote(kept.date)},
+                                          {"ranked", json_bool(kept.ranked)},
+                                          {"answer", json_quote(kept.answer)},
+                                          {"set_aside", json_bool(kept.set_aside)}});
     return sys_write_file(path, json.data(), json.size());
 }
 

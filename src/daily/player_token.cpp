@@ -1,7 +1,8 @@
 #include "daily/player_token.h"
 
 #include <cctype>
-#include <nlohmann/json.hpp>
+
+#include "base/json.h"
 
 namespace {
 
@@ -24,16 +25,17 @@ bool is_player_token(const std::string& token) {
 }
 
 void mask_config_tokens(std::string& text) {
-    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-    if (!json.is_object()) return;
-    const auto tokens = json.find("tokens");
-    if (tokens == json.end() || !tokens->is_object()) return;
-    for (const auto& token : *tokens)
-        if (token.is_string()) mask_token(text, token.get_ref<const std::string&>());
+    JsonDocument json;
+    if (!json_parse(text, json)) return;
+    const JsonValue* tokens = json_find(json, "tokens");
+    if (!tokens || !tokens->IsObject()) return;
+    // Every token written, a server's earlier one too: none of them is left in a recording.
+    for (const auto& member : tokens->GetObject())
+        if (member.value.IsString()) mask_token(text, json_string_of(member.value));
 }
 
 void mask_player_answer(std::string& text) {
-    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_object() && json.contains("player") && json["player"].is_string())
-        mask_token(text, json["player"].get_ref<const std::string&>());
+    JsonDocument json;
+    std::string token;
+    if (json_parse(text, json) && json_get(json, "player", token)) mask_token(text, token);
 }

@@ -61,9 +61,9 @@ const char* outcome_name(ReplayOutcome outcome) {
 }
 
 void print_json(const ReplayReport& report) {
-    nlohmann::json out = recording_json(report, report.outcome != ReplayOutcome::refused, report.message);
-    out["result"] = outcome_name(report.outcome);
-    out["wall_seconds"] = report.wall_seconds;
+    JsonFields out = recording_json(report, report.outcome != ReplayOutcome::refused, report.message);
+    out["result"] = json_quote(outcome_name(report.outcome));
+    out["wall_seconds"] = json_number(report.wall_seconds);
     print_json_line(out);
 }
 

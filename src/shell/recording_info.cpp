@@ -47,8 +47,8 @@ int print_recording_info() {
     if (!sys_recording_info(options.info_path, info, error)) {
         if (options.json) {
             info.name = options.info_path;
-            nlohmann::json out = recording_json(info, false, error);
-            out["result"] = "refused";
+            JsonFields out = recording_json(info, false, error);
+            out["result"] = json_quote("refused");
             print_json_line(out);
         }
         std::fprintf(stderr, "kelvaran: %s\n", error.c_str());
