@@ -163,12 +163,9 @@ ServerOutcome send_run(const std::string& server, const std::string& token, cons
 
 namespace {
 
-bool read_count(const JsonValue& json, const char* key, uint64_t& out) { return json_get(json, key, out); }
-
 // A board line from the server: the name must be what the name entry could have typed.
 bool read_place(const JsonValue& json, PlaceLine& out) {
-    if (!read_count(json, "rank", out.rank) || !read_count(json, "score", out.score) ||
-        !read_count(json, "level", out.level))
+    if (!json_get(json, "rank", out.rank) || !json_get(json, "score", out.score) || !json_get(json, "level", out.level))
         return false;
     if (!json_find(json, "name")) return true;
     std::string name, tag;
@@ -191,7 +188,7 @@ bool is_run_path(const std::string& path) {
 bool read_places(const JsonValue& json, DayPlaces& got) {
     const JsonValue* top = json_find(json, "top");
     if (!json_get(json, "date", got.date) || !json_get(json, "today", got.today) || !top || !top->IsArray() ||
-        top->Size() > 10 || !read_count(json, "of", got.of) || !read_count(json, "closes_in", got.closes_in))
+        top->Size() > 10 || !json_get(json, "of", got.of) || !json_get(json, "closes_in", got.closes_in))
         return false;
     if (!is_date(got.date) || !is_date(got.today)) return false;
     for (const JsonValue& entry : top->GetArray()) {
@@ -201,8 +198,8 @@ bool read_places(const JsonValue& json, DayPlaces& got) {
     }
     const JsonValue* player = json_find(json, "player");
     if (!player) return true;
-    if (!read_count(*player, "streak", got.streak) || !read_count(*player, "best_streak", got.best_streak) ||
-        !read_count(*player, "days", got.days))
+    if (!json_get(*player, "streak", got.streak) || !json_get(*player, "best_streak", got.best_streak) ||
+        !json_get(*player, "days", got.days))
         return false;
     got.has_player = true;
     if (const JsonValue* best = json_find(*player, "best"); best && !best->IsNull()) {
@@ -241,7 +238,7 @@ ServerOutcome ask_device_code(const std::string& server, const std::string& toke
     const JsonDocument json = answer_json(answer);
     uint64_t seconds = 0;
     std::string got;
-    if (!json_get(json, "code", got) || !read_count(json, "expires_in", seconds)) return UNREADABLE;
+    if (!json_get(json, "code", got) || !json_get(json, "expires_in", seconds)) return UNREADABLE;
     if (got.size() != 9 || got[4] != '-') return UNREADABLE;
     for (std::size_t i = 0; i < got.size(); ++i)
         if (i != 4 && !std::isupper(static_cast<unsigned char>(got[i])) &&

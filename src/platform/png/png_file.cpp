@@ -22,11 +22,11 @@ struct Picture {
 };
 
 // The picture's colours, or none when it has more than a palette holds.
-std::vector<uint32_t> palette_of(const uint32_t* pixels, int width, int height, int stride) {
+std::vector<uint32_t> palette_of(const Picture& picture) {
     std::vector<uint32_t> colours;
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* in = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-        for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < picture.height; ++y) {
+        const uint32_t* in = picture.pixels + static_cast<std::ptrdiff_t>(y) * picture.stride;
+        for (int x = 0; x < picture.width; ++x) {
             if (std::find(colours.begin(), colours.end(), in[x]) != colours.end()) continue;
             if (colours.size() == PNG_PALETTE_MAX) return {};
             colours.push_back(in[x]);
@@ -80,15 +80,15 @@ bool write_png(png_structp png, png_infop info, std::FILE* file, const Picture& 
 
 // The whole file: as palette indices when the picture's colours fit, else as RGBA.
 bool encode(png_structp png, png_infop info, std::FILE* file, const Picture& picture, std::vector<png_byte>& row) {
-    const std::vector<uint32_t> palette = palette_of(picture.pixels, picture.width, picture.height, picture.stride);
+    const std::vector<uint32_t> palette = palette_of(picture);
     std::array<png_color, PNG_PALETTE_MAX> colours{};
     std::array<png_byte, PNG_PALETTE_MAX> alphas{};
-    int see_through = 0;
+    bool see_through = false;
     for (std::size_t i = 0; i < palette.size(); ++i) {
         colours[i] = {static_cast<png_byte>(palette[i] >> 16), static_cast<png_byte>(palette[i] >> 8),
                       static_cast<png_byte>(palette[i])};
         alphas[i] = static_cast<png_byte>(palette[i] >> 24);
-        if (alphas[i] != 0xFF) see_through = 1;
+        see_through = see_through || alphas[i] != 0xFF;
     }
     return write_png(png, info, file, picture, palette, colours.data(), see_through ? alphas.data() : nullptr, row);
 }
